@@ -1,0 +1,76 @@
+// Console: the 80 x 25 screen model, keyboard input, line editor and prompts.
+//
+// Every primitive works on the screen model; a backend shows the model (a
+// terminal through ncurses, standard output in headless mode, or memory for
+// tests) and delivers keys. Rows and columns are counted from 0 except in
+// set_cursor, which counts from 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/model.h"
+
+constexpr int screen_rows = 25;
+constexpr int screen_cols = 80;
+constexpr int default_attr = 7;
+
+constexpr int key_enter = 13;
+constexpr int key_esc = 27;
+constexpr int key_backspace = 8;
+
+// Backends. Exactly one is active; headless is chosen when stdin is not a tty.
+void start_terminal_console();
+void start_headless_console();      // keys from stdin, screens to stdout
+// Tests: keys come from the string; each screen that would be shown is kept.
+// When the keys run out, read_key throws console_end_of_input.
+void start_memory_console(const std::string& keys);
+struct console_end_of_input {};
+const std::vector<std::string>& memory_screens();
+void stop_console();  // restores the terminal; safe to call twice
+
+// Current screen model as text: 25 rows, trailing blanks removed, '\n' after each.
+std::string screen_text();
+std::string screen_row(int row);  // one row, trailing blanks removed
+
+// Fatal stop: restore the terminal, print the message on stderr, exit 1.
+[[noreturn]] void fatal_stop(const char* message);
+
+// Screen primitives.
+void clear_screen();
+void clear_to_eol();
+void set_cursor(int column, int row);  // 1-based
+void set_column(int column);           // 0-based
+int cursor_row();
+int cursor_column();
+void new_line();  // line break only while the cursor is above row 23
+void scroll_up();
+void put_char(char c);
+void put_text(const std::string& text);
+void put_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void fill_attribute(int row, int column, int count, int attr);
+void clear_row(int row);
+void esc_hint();
+void legend_lines(const std::string& line1, const std::string& line2);
+void memory_note();
+void return_prompt();
+void ring_bell();  // honours the bell setting
+
+// Keyboard.
+int read_key();  // Page Up "U", Page Down "D", other special keys 0
+// Line editor: upper-cases unless keep_case (the user-directory field).
+int edit_line(std::string& text, int max_length, bool keep_case = false);
+
+// Numeric prompts: the key output holds 27 on Esc (result 0).
+long ask_number(int& key, long lowest, long highest);
+long ask_state_or_all(int& key, long highest);  // "*" gives key '*' and 0
+long ask_event_label(int& key);                 // -1 or 1..999
+long ask_listed_event(int& key, long highest, const event_list& list);
+long ask_time_bound(int& key, long lowest);     // Enter on empty: key 13, result 0
+bool in_range(const std::string& text, long lowest, long highest);
+bool in_list(const event_list& list, const std::string& text);
+
+// Yes/no answer key: reads one key (Page Up/Down mapped), echoes it unless it
+// is Enter, then new_line. The caller interprets the key.
+int read_answer_key();

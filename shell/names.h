@@ -1,0 +1,37 @@
+// File names and the user directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The user directory path as chosen, and user_dir = path + "/".
+extern std::string user_dir_path;
+extern std::string user_dir;
+
+// The three name slots the prompts fill and the records quote.
+struct name_slot {
+  std::string name;
+  std::string path;
+};
+extern name_slot first_name, second_name, third_name;
+
+enum class name_mode { existing, new_file };
+
+// user_dir + name (up to two leading blanks removed) + upper-case extension.
+std::string file_path(const std::string& name, const std::string& extension);
+// Name without its leading blanks, as the path rule uses it.
+std::string bare_name(const std::string& name);
+
+// 0 accepted (name and path filled), 1 cancelled with Esc.
+int ask_file_name(std::string& path, const std::string& extension, const std::string& prompt,
+                  std::string& name, name_mode mode);
+int ask_kept_name(const std::string& extension, const std::string& prompt);
+
+struct dir_entry {
+  std::string name;
+  bool is_directory;
+};
+// Entries without "." and "..", sorted by name bytewise; -1 when unsearchable.
+int list_directory(const std::string& directory, std::vector<dir_entry>& entries);
+// Menu key U.
+void show_directory();

@@ -1,0 +1,197 @@
+// Automaton model: sorted-list helpers and the out-of-memory flag.
+#include "store/model.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <sys/sysinfo.h>
+
+int mem_error = 0;
+
+std::size_t memory_limit() {
+  struct sysinfo info;
+  if (sysinfo(&info) != 0) return std::numeric_limits<std::size_t>::max();
+  unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
+  unsigned long long total = (static_cast<unsigned long long>(info.totalram) +
+                              static_cast<unsigned long long>(info.totalswap)) * unit;
+  if (total > std::numeric_limits<std::size_t>::max()) return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(total);
+}
+
+bool can_allocate(std::size_t count, std::size_t size) {
+  if (size == 0 || count == 0) return true;
+  std::size_t limit = memory_limit();
+  if (count > limit / size) return false;
+  return true;
+}
+
+bool resize_states(state_array& states, int32_t new_count) {
+  if (new_count < 0) new_count = 0;
+  if (!can_allocate(static_cast<std::size_t>(new_count), sizeof(des_state))) {
+    mem_error = 1;
+    state_array().swap(states);
+    return false;
+  }
+  try {
+    states.resize(static_cast<std::size_t>(new_count));
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    state_array().swap(states);
+    return false;
+  }
+  return true;
+}
+
+void free_states(state_array& states) { state_array().swap(states); }
+
+// Generic sorted insertion: position of the first element greater than the
+// new one; an equal element means no insertion.
+template <class T, class Less>
+static bool sorted_insert(std::vector<T>& list, const T& item, Less less) {
+  auto it = std::lower_bound(list.begin(), list.end(), item, less);
+  if (it != list.end() && !less(item, *it)) return false;
+  try {
+    list.insert(it, item);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+  return true;
+}
+
+template <class T, class Less>
+static bool sorted_has(const std::vector<T>& list, const T& item, Less less) {
+  auto it = std::lower_bound(list.begin(), list.end(), item, less);
+  return it != list.end() && !less(item, *it);
+}
+
+bool insert_tran(std::vector<des_tran>& trans, uint16_t event, int32_t target) {
+  return sorted_insert(trans, des_tran{target, event}, tran_less);
+}
+
+bool delete_tran(std::vector<des_tran>& trans, uint16_t event, int32_t target) {
+  des_tran t{target, event};
+  auto it = std::lower_bound(trans.begin(), trans.end(), t, tran_less);
+  if (it == trans.end() || tran_less(t, *it)) return false;
+  trans.erase(it);
+  if (trans.empty()) std::vector<des_tran>().swap(trans);
+  return true;
+}
+
+bool add_state_tran(state_array& states, int32_t state, uint16_t event, int32_t target) {
+  if (state < 0) return false;
+  if (static_cast<std::size_t>(state) >= states.size()) {
+    try {
+      states.resize(static_cast<std::size_t>(state) + 1);
+    } catch (const std::bad_alloc&) {
+      mem_error = 1;
+      return false;
+    }
+  }
+  return insert_tran(states[state].trans, event, target);
+}
+
+bool append_tran(des_state& state, uint16_t event, int32_t target) {
+  des_tran t{target, event};
+  // Files store sorted lists, so the common case is a strictly larger record;
+  // only an out-of-order list needs the full duplicate scan.
+  if (!state.trans.empty() && !tran_less(state.trans.back(), t)) {
+    for (const des_tran& u : state.trans)
+      if (u == t) return false;
+  }
+  try {
+    state.trans.push_back(t);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+  return true;
+}
+
+bool find_target(const des_state& state, uint16_t event, int32_t& target) {
+  for (const des_tran& t : state.trans)
+    if (t.event == event) {
+      target = t.target;
+      return true;
+    }
+  return false;
+}
+
+bool insert_event(event_list& list, uint16_t event) {
+  return sorted_insert(list, event, std::less<uint16_t>());
+}
+bool has_event(const event_list& list, uint16_t event) {
+  return std::binary_search(list.begin(), list.end(), event);
+}
+bool remove_event(event_list& list, uint16_t event) {
+  auto it = std::lower_bound(list.begin(), list.end(), event);
+  if (it == list.end() || *it != event) return false;
+  list.erase(it);
+  return true;
+}
+bool insert_state(state_list& list, int32_t state) {
+  return sorted_insert(list, state, std::less<int32_t>());
+}
+bool has_state(const state_list& list, int32_t state) {
+  return std::binary_search(list.begin(), list.end(), state);
+}
+
+static bool pair_less(const pair_entry& a, const pair_entry& b) {
+  return a.first != b.first ? a.first < b.first : a.second < b.second;
+}
+bool insert_pair(pair_list& list, int32_t first, int32_t second) {
+  return sorted_insert(list, pair_entry{first, second}, pair_less);
+}
+bool has_pair(const pair_list& list, int32_t first, int32_t second) {
+  return sorted_has(list, pair_entry{first, second}, pair_less);
+}
+
+static bool triple_less(const triple_entry& a, const triple_entry& b) {
+  if (a.from != b.from) return a.from < b.from;
+  if (a.event != b.event) return a.event < b.event;
+  return a.to < b.to;
+}
+bool insert_triple(triple_list& list, int32_t from, uint16_t event, int32_t to) {
+  return sorted_insert(list, triple_entry{from, event, to}, triple_less);
+}
+
+static bool quad_less(const quad_entry& x, const quad_entry& y) {
+  if (x.a != y.a) return x.a < y.a;
+  if (x.b != y.b) return x.b < y.b;
+  if (x.c != y.c) return x.c < y.c;
+  return x.d < y.d;
+}
+bool insert_quad(quad_list& list, int32_t a, uint16_t b, int32_t c, int16_t d) {
+  return sorted_insert(list, quad_entry{a, b, c, d}, quad_less);
+}
+
+static bool bound_less(const time_bound& a, const time_bound& b) { return a.event < b.event; }
+const time_bound* find_time_bound(const time_bound_list& list, uint16_t event) {
+  time_bound key{event, 0, 0, 0};
+  auto it = std::lower_bound(list.begin(), list.end(), key, bound_less);
+  if (it == list.end() || it->event != event) return nullptr;
+  return &*it;
+}
+bool insert_time_bound(time_bound_list& list, const time_bound& bound) {
+  return sorted_insert(list, bound, bound_less);
+}
+
+long count_forcible_bounds(const time_bound_list& list) {
+  long n = 0;
+  for (const time_bound& b : list)
+    if (b.forcible) ++n;
+  return n;
+}
+
+long count_vocal_states(const state_array& states) {
+  long n = 0;
+  for (const des_state& s : states)
+    if (is_vocal(s)) ++n;
+  return n;
+}
+
+long count_transitions(const state_array& states) {
+  long n = 0;
+  for (const des_state& s : states) n += static_cast<long>(s.trans.size());
+  return n;
+}
