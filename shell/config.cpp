@@ -1,0 +1,5 @@
+// Settings of the running session.
+#include "shell/config.h"
+
+bool clock_mode = false;
+bool bell_on = true;

@@ -1,0 +1,16 @@
+// The procedures the menus call. Each runs one dialog in the procedure frame
+// and returns to its menu.
+#pragma once
+
+void trim_tds_procedure();     // TTG 2
+void trim_ads_procedure();     // ATG 2
+void recode_tds_procedure();   // TTG B
+void recode_ads_procedure();   // ATG B
+void create_tds_procedure();   // TTG 0
+void create_ads_procedure();   // ATG 0
+void file_ats_procedure();     // TTG FD
+void file_aas_procedure();     // ATG FD
+void sync_procedure();         // TTG 3
+void meet_procedure();         // TTG 4
+void comp_procedure();         // ATG 4
+void supcon_procedure();       // TTG 5
