@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "shell/names.h"
@@ -100,8 +101,10 @@ void finish_tds(const name_slot& result, const tds& automaton, const std::string
 void finish_ads(const name_slot& result, const ads& automaton, const std::string& text);
 // For procedures that write their own result: take the end time, then the
 // out-of-memory report or (unless cancelled) the complete record `text`
-// (counts included), direct or through the temporary file, and return_prompt.
-void finish_procedure(const std::string& text, int indent, bool long_record = false);
+// (counts included), direct or through the temporary file, then the
+// operation's result lines (when given) and return_prompt.
+void finish_procedure(const std::string& text, int indent, bool long_record = false,
+                      const std::function<void()>& show_results = {});
 
 // --- Checks shared by several procedures ------------------------------------
 
