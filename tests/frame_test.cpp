@@ -75,7 +75,9 @@ TEST_F(FrameTest, NondeterminismQuestionAnswers) {
     check_nondeterminism(flag, states, "G", c.wait);
     EXPECT_EQ(flag, c.flag) << c.name;
     const std::string screen = screen_text();
-    if (c.shown) EXPECT_NE(screen.find(c.shown), std::string::npos) << c.name;
+    if (c.shown) {
+      EXPECT_NE(screen.find(c.shown), std::string::npos) << c.name;
+    }
     EXPECT_EQ(screen.find("WARNING"), std::string::npos) << c.name;
   }
 }
