@@ -455,31 +455,22 @@ bool read_preamble(file_in& in, bool report) {
   return true;
 }
 
-// Appends one state's transitions as stored, dropping a record equal to one
-// already in the list. Sorted input, the normal case, is appended directly;
-// any other order falls back to a sort-based scan so that a hostile list
-// cannot make the load quadratic.
-bool add_transitions(des_state& s, const std::vector<des_tran>& read) {
-  bool ascending = s.trans.empty() || tran_less(s.trans.back(), read.front());
-  for (std::size_t i = 1; ascending && i < read.size(); ++i)
-    ascending = tran_less(read[i - 1], read[i]);
+// Drops every record equal to an earlier one, keeping the stored order (the
+// forced events of control data are not sorted). Sorting positions instead of
+// scanning keeps a hostile list from making the load quadratic.
+bool drop_duplicates(std::vector<des_tran>& trans) {
   try {
-    if (ascending) {
-      s.trans.insert(s.trans.end(), read.begin(), read.end());
-      return true;
-    }
-    std::vector<des_tran> all = s.trans;
-    all.insert(all.end(), read.begin(), read.end());
-    std::vector<uint32_t> order(all.size());
+    std::vector<uint32_t> order(trans.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
     std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return tran_less(all[a], all[b]); });
-    std::vector<char> keep(all.size(), 1);
+                     [&](uint32_t a, uint32_t b) { return tran_less(trans[a], trans[b]); });
+    std::vector<char> keep(trans.size(), 1);
     for (std::size_t i = 1; i < order.size(); ++i)
-      if (all[order[i]] == all[order[i - 1]]) keep[order[i]] = 0;
-    s.trans.clear();
-    for (std::size_t i = 0; i < all.size(); ++i)
-      if (keep[i]) s.trans.push_back(all[i]);
+      if (trans[order[i]] == trans[order[i - 1]]) keep[order[i]] = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < trans.size(); ++i)
+      if (keep[i]) trans[kept++] = trans[i];
+    trans.resize(kept);
   } catch (const std::bad_alloc&) {
     mem_error = 1;
     return false;
@@ -517,7 +508,9 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     states[state].status |= marked_flag;
   }
 
-  std::vector<des_tran> read;
+  // Lists are appended as stored; one that is not strictly ascending may
+  // hold duplicates and is cleaned once the section is read.
+  std::vector<int32_t> unsorted;
   std::vector<unsigned char> words;
   for (;;) {
     if (!get_state_number(in, state, n, 15)) return false;
@@ -525,26 +518,34 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     uint16_t count;
     if (!get_u16(in, count, 16)) return false;
     if (count == 0) continue;
+    std::vector<des_tran>& trans = states[state].trans;
+    if (legacy) trans.clear();  // the legacy list is taken whole, as stored
     try {
       words.resize(4u * count);
-      read.resize(count);
+      if (!get_items(in, words.data(), 4, count, 17)) return false;
+      bool ascending = true;
+      for (std::size_t i = 0; i < count; ++i) {
+        des_tran t = decode_tran(decode_u32(&words[4 * i]));
+        if (!trans.empty() && !tran_less(trans.back(), t)) ascending = false;
+        trans.push_back(t);
+      }
+      if (!ascending && !legacy) unsorted.push_back(state);
     } catch (const std::bad_alloc&) {
       mem_error = 1;
       return false;
     }
-    if (!get_items(in, words.data(), 4, count, 17)) return false;
-    for (std::size_t i = 0; i < count; ++i) read[i] = decode_tran(decode_u32(&words[4 * i]));
-    if (legacy) {
-      try {
-        states[state].trans = read;
-      } catch (const std::bad_alloc&) {
-        mem_error = 1;
-        return false;
-      }
-    } else if (!add_transitions(states[state], read)) {
+  }
+  std::sort(unsorted.begin(), unsorted.end());
+  unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
+  for (int32_t k : unsorted) {
+    if (!drop_duplicates(states[k].trans)) return false;
+  }
+  // Repeated sections of one state can exceed what a state may hold.
+  for (int32_t k = 0; k < n; ++k)
+    if (states[k].trans.size() > static_cast<std::size_t>(max_state_trans)) {
+      reading_abort(in, "transition count", static_cast<long>(states[k].trans.size()));
       return false;
     }
-  }
 
   for (;;) {
     if (!get_state_number(in, state, n, 18)) return false;
@@ -730,6 +731,11 @@ long write_tds(const tds& automaton, int32_t code, const std::string& base) {
 long write_ads(const ads& automaton, int32_t code, const std::string& base) {
   std::string path = extension_path(base, code, ".ADS");
   if (!fits_layout(automaton.states)) return 0;
+  if (automaton.bounds.size() > UINT16_MAX) {
+    std::fprintf(stderr, "TDS file writing: time-bound count %ld out of range (abort)",
+                 static_cast<long>(automaton.bounds.size()));
+    return 0;
+  }
   return write_file(path, [&](file_out& out) {
     put_preamble(out);
     put_main_block(out, automaton.states, code);

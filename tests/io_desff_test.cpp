@@ -286,6 +286,49 @@ TEST(IoDesff, DamagedFilesAreRefusedOrLoadedSafely) {
   }
 }
 
+// A TDS file of n states without markers or vocal states whose transition
+// section is `sections` (state, count, words ..., without the closing -1).
+bytes tds_file(uint32_t n, const bytes& sections) {
+  bytes file;
+  put_text(file, "QXLRealX DES file version 1.0\x1AZ8^0L;1");
+  put32(file, 0xFF00AA55);
+  for (uint32_t v : {0u, 0u, n, 0u, 0xFFFFFFFFu}) put32(file, v);
+  file.insert(file.end(), sections.begin(), sections.end());
+  for (uint32_t v : {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 8u, 0u, 0u}) put32(file, v);
+  return file;
+}
+
+void put_section(bytes& b, uint32_t state, std::initializer_list<uint32_t> words) {
+  put32(b, state);
+  put16(b, static_cast<uint16_t>(words.size()));
+  for (uint32_t w : words) put32(b, w);
+}
+
+TEST(IoDesff, StoredOrderIsKeptAndDuplicatesDropped) {
+  const uint32_t e1t1 = (1u << 22) | 1, e0t1 = 1, e3t0 = 3u << 22;
+  bytes sections;
+  put_section(sections, 0, {e1t1, e0t1, e1t1});
+  put_section(sections, 0, {e3t0, e0t1});  // a second section of the same state
+  put_section(sections, 1, {e3t0, e1t1});  // unsorted, as the forced events of control data
+  temp_dir dir;
+  write_bytes(dir.file("S.TDS"), tds_file(2, sections));
+  tds a;
+  int32_t code = 0;
+  ASSERT_EQ(read_tds(a, code, dir.file("S")), 1);
+  EXPECT_EQ(a.states[0].trans, (std::vector<des_tran>{{1, 1}, {1, 0}, {0, 3}}));
+  EXPECT_EQ(a.states[1].trans, (std::vector<des_tran>{{0, 3}, {1, 1}}));
+
+  // many descending sections of one state: refused, and quickly
+  sections.clear();
+  for (uint32_t k = 0; k <= static_cast<uint32_t>(max_state_trans); ++k)
+    put_section(sections, 0, {(1u << 22) | (70000 - k)});
+  write_bytes(dir.file("S.TDS"), tds_file(1, sections));
+  int result;
+  std::string err = captured_read_tds(a, code, dir.file("S"), result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(err, "TDS file reading: transition count 65536 out of range (abort)");
+}
+
 TEST(IoDesff, KeptDamageIsFoundBySoundnessTest) {
   tds a = full_tds();
   EXPECT_TRUE(operand_is_sound(a.states));
