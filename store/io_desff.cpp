@@ -523,6 +523,7 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     try {
       words.resize(4u * count);
       if (!get_items(in, words.data(), 4, count, 17)) return false;
+      if (trans.empty()) trans.reserve(count);  // exact size in the normal case
       bool ascending = true;
       for (std::size_t i = 0; i < count; ++i) {
         des_tran t = decode_tran(decode_u32(&words[4 * i]));
