@@ -394,7 +394,10 @@ std::vector<template_error> read_template(const std::string& path, template_mode
     if (length == 0 || buffer[0] == '#') continue;
     r.handle(buffer);
   }
+  // A file that opens but cannot be read (a directory) counts as unopened.
+  bool unreadable = std::ferror(file) != 0;
   std::fclose(file);
+  if (unreadable) return {template_error{template_no_file, -1, -1}};
   if (mem_error) return r.errors;
   if (r.errors.empty() && !r.forcible_reached)
     r.errors.push_back(template_error{e_eof, r.line, -1});
@@ -468,6 +471,7 @@ std::string template_error_text(template_kind kind, const template_error& error)
 }
 
 bool write_template(template_kind kind, std::FILE* file, const std::string& name) {
+  if (!file) return false;
   bool ats = kind == template_kind::ats;
   put_head(file, ats ? "# VORK ATS Template" : "# VORK AAS Template", name);
   std::fprintf(file, "\nMarker states:\n");
@@ -490,6 +494,7 @@ bool write_template(template_kind kind, std::FILE* file, const std::string& name
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const tds& automaton) {
+  if (!file) return false;
   put_head(file, "# VORK ATS auto-generated", name);
   put_automaton(file, automaton.states);
   std::fprintf(file, "Forcible events:\n");
@@ -500,6 +505,7 @@ bool write_auto_template(std::FILE* file, const std::string& name, const tds& au
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const ads& automaton) {
+  if (!file) return false;
   put_head(file, "# VORK AAS auto-generated", name);
   put_automaton(file, automaton.states);
   std::fprintf(file, "Event time bounds:\n");
