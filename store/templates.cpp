@@ -175,7 +175,7 @@ struct template_reader {
   // two-line nondeterminism report.
   std::unordered_map<uint64_t, long> tran_line;
 
-  // Records an error at the current line; true when the line's checks fail.
+  // Records an error; gives true so that a check can note that its line failed.
   bool fail(int code, long first, long second = -1) {
     errors.push_back(template_error{code, first, second});
     if (mode == template_mode::first_error) ended = true;
@@ -413,7 +413,7 @@ void put_lines(std::FILE* file, const char* const (&lines)[n]) {
   put_lines(file, lines, n);
 }
 
-// Everything up to the transition data; `size` is empty in a blank template.
+// The lines down to the size comment, the same in every template.
 void put_head(std::FILE* file, const char* first, const std::string& name) {
   std::fprintf(file, "%s\n\n%s\n\n%s\n%s\n", first, name.c_str(), size_header, size_comment);
 }
