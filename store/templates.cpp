@@ -175,7 +175,7 @@ struct template_reader {
   // two-line nondeterminism report.
   std::unordered_map<uint64_t, long> tran_line;
 
-  // Records an error at the current line; true when the line's checks fail.
+  // Records an error; gives true so that a check can note that its line failed.
   bool fail(int code, long first, long second = -1) {
     errors.push_back(template_error{code, first, second});
     if (mode == template_mode::first_error) ended = true;
@@ -394,7 +394,10 @@ std::vector<template_error> read_template(const std::string& path, template_mode
     if (length == 0 || buffer[0] == '#') continue;
     r.handle(buffer);
   }
+  // A file that opens but cannot be read (a directory) counts as unopened.
+  bool unreadable = std::ferror(file) != 0;
   std::fclose(file);
+  if (unreadable) return {template_error{template_no_file, -1, -1}};
   if (mem_error) return r.errors;
   if (r.errors.empty() && !r.forcible_reached)
     r.errors.push_back(template_error{e_eof, r.line, -1});
@@ -410,7 +413,7 @@ void put_lines(std::FILE* file, const char* const (&lines)[n]) {
   put_lines(file, lines, n);
 }
 
-// Everything up to the transition data; `size` is empty in a blank template.
+// The lines down to the size comment, the same in every template.
 void put_head(std::FILE* file, const char* first, const std::string& name) {
   std::fprintf(file, "%s\n\n%s\n\n%s\n%s\n", first, name.c_str(), size_header, size_comment);
 }
@@ -468,6 +471,7 @@ std::string template_error_text(template_kind kind, const template_error& error)
 }
 
 bool write_template(template_kind kind, std::FILE* file, const std::string& name) {
+  if (!file) return false;
   bool ats = kind == template_kind::ats;
   put_head(file, ats ? "# VORK ATS Template" : "# VORK AAS Template", name);
   std::fprintf(file, "\nMarker states:\n");
@@ -490,6 +494,7 @@ bool write_template(template_kind kind, std::FILE* file, const std::string& name
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const tds& automaton) {
+  if (!file) return false;
   put_head(file, "# VORK ATS auto-generated", name);
   put_automaton(file, automaton.states);
   std::fprintf(file, "Forcible events:\n");
@@ -500,6 +505,7 @@ bool write_auto_template(std::FILE* file, const std::string& name, const tds& au
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const ads& automaton) {
+  if (!file) return false;
   put_head(file, "# VORK AAS auto-generated", name);
   put_automaton(file, automaton.states);
   std::fprintf(file, "Event time bounds:\n");

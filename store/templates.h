@@ -44,8 +44,8 @@ struct template_error {
 //
 // Result: the errors found, empty on success. In collecting mode all of them
 // in file order (several errors of one line in the order of the checks); in
-// first-error mode at most one. A file that cannot be opened gives one error
-// template_no_file with no line number. A template that ends before its
+// first-error mode at most one. A file that cannot be opened or read (a
+// directory) gives one error template_no_file with no line number. A template that ends before its
 // "Forcible events:" line gives template_unexpected_end with the number of
 // lines read, unless another error was found.
 //
@@ -69,12 +69,12 @@ std::string template_error_text(template_kind kind, const template_error& error)
 
 // Writes the blank template (Create option 2) with `name` on its name line,
 // then closes `file`. True when everything was written and the file closed
-// cleanly.
+// cleanly; a null `file` gives false.
 bool write_template(template_kind kind, std::FILE* file, const std::string& name);
 
 // Writes the automaton in template form (an ATS for a tds, an AAS for an ads)
 // with `name` on its name line; the caller closes `file`. True when no write
-// error occurred. The text reads back through parse_template to the same
+// error occurred; a null `file` gives false. The text reads back through parse_template to the same
 // states, markers, vocal outputs and transitions; forcible labels and time
 // bounds come back when each belongs to a label used on a transition and, for
 // an AAS, every used label has a time bound.

@@ -155,11 +155,14 @@ TEST_F(TemplatesTest, MessageTablesDifferWhereTheyShould) {
 }
 
 TEST_F(TemplatesTest, UnopenableFileIsErrorFourWithoutLine) {
-  tds t;
-  auto errors = parse_template((dir / "MISSING.ATS").string(), template_mode::collecting, t);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].code, template_no_file);
-  EXPECT_EQ(errors[0].line, -1);
+  fs::create_directory(dir / "SUB.ATS");
+  for (const char* name : {"MISSING.ATS", "SUB.ATS"}) {
+    tds t;
+    auto errors = parse_template((dir / name).string(), template_mode::collecting, t);
+    ASSERT_EQ(errors.size(), 1u) << name;
+    EXPECT_EQ(errors[0].code, template_no_file);
+    EXPECT_EQ(errors[0].line, -1);
+  }
 }
 
 TEST_F(TemplatesTest, ParsedContentsAndStarLines) {
