@@ -14,6 +14,7 @@
 #include "ops/products.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <new>
 
@@ -33,11 +34,12 @@ constexpr std::size_t initial_hash_slots = std::size_t{1} << 12;
 // linear-probing chains short.
 inline bool hash_too_full(std::size_t used, std::size_t slots) { return used * 2 >= slots; }
 
+// Fibonacci hashing: multiply by 2^64 / golden ratio and keep the high bits,
+// which depend on every bit of the code (pair codes of neighbouring states
+// differ only in their low bits).
 inline std::size_t hash_home(pair_code code, std::size_t slots) {
-  // Fibonacci hashing: multiply by 2^64 / golden ratio, keep the high bits.
   uint64_t h = static_cast<uint64_t>(code) * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h) & (slots - 1);
+  return static_cast<std::size_t>(h >> (64 - std::countr_zero(slots)));
 }
 
 int32_t hashed_find(const pair_table& table, const std::vector<pair_code>& state_to_pair,
@@ -107,9 +109,7 @@ bool interleave_and_meet(state_array& first, state_array& second, state_array& p
                          product_maps& maps, pair_map_mode mode) {
   event_list only_first, only_second;
   event_difference(used_events(first), used_events(second), only_first, only_second);
-  selfloop_events(first, only_second);
-  selfloop_events(second, only_first);
-  if (mem_error) return false;
+  if (!selfloop_events(first, only_second) || !selfloop_events(second, only_first)) return false;
   return meet_product(first, second, product, maps, mode);
 }
 
@@ -254,8 +254,8 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
   return true;
 }
 
-void selfloop_events(state_array& states, const event_list& labels) {
-  if (labels.empty()) return;
+bool selfloop_events(state_array& states, const event_list& labels) {
+  if (labels.empty()) return true;
   std::vector<des_tran> merged;
   for (std::size_t i = 0; i < states.size(); ++i) {
     des_state& s = states[i];
@@ -274,9 +274,10 @@ void selfloop_events(state_array& states, const event_list& labels) {
       s.trans.assign(merged.begin(), merged.end());
     } catch (const std::bad_alloc&) {
       mem_error = 1;
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 void event_difference(const event_list& a, const event_list& b, event_list& a_only,

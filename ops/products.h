@@ -61,7 +61,8 @@ bool meet_product(const state_array& first, const state_array& second,
                   pair_map_mode mode = pair_map_mode::automatic);
 
 // Every state gets a selfloop on each label of the list (equal ones kept once).
-void selfloop_events(state_array& states, const event_list& labels);
+// False (mem_error set) when memory ran out.
+bool selfloop_events(state_array& states, const event_list& labels);
 
 // a_only = a \ b, b_only = b \ a, both sorted.
 void event_difference(const event_list& a, const event_list& b,
