@@ -124,6 +124,35 @@ TEST_F(FrameTest, LongRecordWrapsAfterColumn74WithTheIndent) {
   EXPECT_FALSE(std::filesystem::exists(temp_record_file()));
 }
 
+TEST_F(FrameTest, NoRecordWithoutAResultFile) {
+  tds automaton{with_transitions(2, {{0, 1, 1}}), 0, {}};
+  name_slot result{"R", user_dir + "R.TDS"};
+
+  start_memory_console("\r");
+  processing_note();
+  mem_error = 1;
+  finish_tds(result, automaton, "R = Op(G)");
+  EXPECT_EQ(mem_error, 0);
+  EXPECT_NE(screen_text().find("Problem too large -- out of memory!"), std::string::npos);
+
+  // A directory in the result's place makes the write fail.
+  std::filesystem::create_directory(user_dir + "R.TDS");
+  start_memory_console("\r");
+  processing_note();
+  ::testing::internal::CaptureStderr();
+  finish_tds(result, automaton, "R = Op(G)");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(std::filesystem::exists(user_dir + "MAKEIT.TXT"));
+
+  std::filesystem::remove(user_dir + "R.TDS");
+  cancelled = 0;
+  start_memory_console("\r");
+  processing_note();
+  finish_tds(result, automaton, "R = Op(G)");
+  EXPECT_EQ(makeit(), "R = Op(G)  (2,1)\n\n");
+}
+
 TEST_F(FrameTest, ControlDataAndTicksAreRefusedWithTheirMessages) {
   start_memory_console("\r\r");
   EXPECT_FALSE(refuse_control_data(0, "Use show DAT command."));
