@@ -319,8 +319,10 @@ static pager_answer intro_pager(bool end_mode) {
   }
 }
 
-void show_intro() {
-  std::ifstream file(intro_path());
+void show_intro() { show_intro_file(intro_path()); }
+
+void show_intro_file(const std::string& path) {
+  std::ifstream file(path);
   if (!file) {
     clear_screen();
     put_at(7, 24, "FILE VORKINFO.TXT NOT FOUND!");

@@ -29,3 +29,5 @@ void atg_menu();
 void show_intro();
 void reset_user_directory();
 void not_available();
+// The intro pager over one text file (show_intro finds vorkinfo.txt).
+void show_intro_file(const std::string& path);
