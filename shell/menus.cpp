@@ -43,7 +43,7 @@ static menu_entry ttg_entries[] = {
     {"N", nullptr},    // nonconflict_procedure
     {"E", nullptr},    // edit_tds_procedure
     {"B", nullptr},    // recode_tds_procedure
-    {"U", nullptr},    // show_directory (shell/names.h)
+    {"U", show_directory},
     {"SE", nullptr},   // show_tds_procedure
     {"SA", nullptr},   // show_dat_procedure
     {"SX", nullptr},   // show_txt_procedure
@@ -69,7 +69,7 @@ static menu_entry atg_entries[] = {
     {"I", nullptr},   // isomorph_ads_procedure
     {"E", nullptr},   // edit_ads_procedure
     {"B", nullptr},   // recode_ads_procedure
-    {"U", nullptr},   // show_directory (shell/names.h)
+    {"U", show_directory},
     {"SE", nullptr},  // show_ads_procedure
     {"FE", nullptr},  // file_ads_procedure (listing)
     {"FD", nullptr},  // file_aas_procedure
