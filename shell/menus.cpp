@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <vector>
 
 #include "shell/config.h"
@@ -16,6 +17,7 @@
 #include "shell/names.h"
 #include "shell/procedures.h"
 #include "shell/startup.h"
+#include "store/model.h"
 
 static menu_entry ttg_entries[] = {
     {"0", nullptr},    // create_tds_procedure
@@ -252,6 +254,18 @@ static void draw_atg_menu() {
   put_at(20, 31, "Procedure desired: ");
 }
 
+// Procedures catch their own allocation failures; one that slips through
+// still must not end the session, so it is reported as the frame would.
+static void run_procedure(procedure run) {
+  try {
+    run();
+  } catch (const std::bad_alloc&) {
+    mem_error = 0;
+    memory_note();
+    return_prompt();
+  }
+}
+
 // One procedure menu until X, or until A (TTG) / T (ATG) hands over.
 static void procedure_menu(menu_kind menu) {
   bool ttg = menu == menu_kind::ttg;
@@ -283,7 +297,7 @@ static void procedure_menu(menu_kind menu) {
     if (entry->run == nullptr) {
       not_available();
     } else {
-      entry->run();
+      run_procedure(entry->run);
     }
   }
 }

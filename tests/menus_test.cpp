@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -137,6 +138,20 @@ TEST_F(MenusTest, UnwiredCodeSaysNotYetAvailable) {
   std::vector<std::string> rows = rows_of(screens[1]);
   EXPECT_EQ(rows[1], "  Not yet available!");
   EXPECT_EQ(rows[2], "  Press a key to continue");
+}
+
+TEST_F(MenusTest, OutOfMemoryInAProcedureKeepsTheSession) {
+  menu_entry* entry = find_menu_entry(menu_kind::atg, "4");
+  ASSERT_NE(entry, nullptr);
+  procedure wired = entry->run;
+  entry->run = [] { throw std::bad_alloc(); };
+  start_memory_console("4\rx");
+  EXPECT_NO_THROW(atg_menu());
+  entry->run = wired;
+  const std::vector<std::string>& screens = memory_screens();
+  ASSERT_GE(screens.size(), 2u);
+  EXPECT_EQ(rows_of(screens[1])[16], "Problem too large -- out of memory!");
+  EXPECT_EQ(mem_error, 0);
 }
 
 // A in the TTG menu and T in the ATG menu go straight to the other menu.
