@@ -311,11 +311,7 @@ long ask_field(int& key, const number_field& f) {
     screen.column = start_column;
     blank_cells(start_row, start_column);
     for (char c : text) store_char(c);
-    int row = screen.row, column = screen.column;
     esc_hint();
-    screen.row = row;
-    screen.column = column;
-    show_screen();
     key = read_key();
     const bool room = static_cast<int>(text.size()) < width;
     if (key >= '0' && key <= '9') {

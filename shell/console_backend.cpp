@@ -41,7 +41,7 @@ bool input_ended = false;
 bool curses_on = false;
 bool too_small = false;
 bool exit_hooks_set = false;
-const char enlarge_request[] = "Please enlarge the terminal to at least 80 columns and 25 rows";
+const char enlarge_request[] = "Please enlarge the terminal to 80 x 25";
 // Consecutive read errors after which the terminal counts as gone.
 constexpr int max_read_errors = 1000;
 

@@ -142,7 +142,8 @@ int ask_kept_name(const std::string& extension, const std::string& prompt) {
 
 int list_directory(const std::string& directory, std::vector<dir_entry>& entries) {
   entries.clear();
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  const std::string where = directory.empty() ? "." : directory;
+  DIR* dir = opendir(where.c_str());
   if (dir == nullptr) return -1;
   while (dirent* item = readdir(dir)) {
     std::string name = item->d_name;
@@ -150,7 +151,7 @@ int list_directory(const std::string& directory, std::vector<dir_entry>& entries
     bool is_directory = item->d_type == DT_DIR;
     if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
       struct stat info;
-      std::string full = directory + "/" + name;
+      std::string full = where + "/" + name;
       is_directory = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
     entries.push_back({name, is_directory});
