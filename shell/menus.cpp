@@ -6,7 +6,6 @@
 // place where procedures are wired to the menus.
 #include "shell/menus.h"
 
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <new>
