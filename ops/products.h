@@ -1,0 +1,103 @@
+// Synchronous products of automata (Meet, Sync, Comp) and their label lists.
+//
+// A product state is a pair (x1, x2) of a first-operand state and a
+// second-operand state; its pair code is N1 * x2 + x1 (64-bit, N1 the first
+// operand's state count). Product states are numbered breadth-first from
+// (0, 0), and among the successors of one state by ascending label.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "store/model.h"
+
+using pair_code = int64_t;
+
+// Map from pair code to product state. Dense: one entry per possible pair
+// (N1 * N2 entries, -1 when not met). Hashed: an open-addressing table of
+// product state numbers whose keys are read through `state_to_pair`, so it
+// costs a few bytes per reached pair only.
+struct pair_table {
+  bool hashed = false;
+  std::vector<int32_t> dense;
+  std::vector<int32_t> slots;  // -1 = empty
+  std::size_t used = 0;
+};
+
+struct product_maps {
+  int32_t first_count = 0;   // N1
+  int32_t second_count = 0;  // N2
+  std::vector<pair_code> state_to_pair;  // one entry per product state
+  pair_table pair_to_state;  // valid while state_to_pair is as built
+};
+
+// How meet_product keeps its pair_to_state map. `automatic` takes the dense
+// map when N1 * N2 is small enough and fits in memory, else the hashed one.
+enum class pair_map_mode { automatic, dense, hashed };
+
+// Product state of the pair (x1, x2), or -1 when the pair was not reached or
+// lies out of range.
+int32_t find_pair_state(const product_maps& maps, int32_t x1, int32_t x2);
+inline int32_t first_component(const product_maps& maps, int32_t state) {
+  return static_cast<int32_t>(maps.state_to_pair[state] % maps.first_count);
+}
+inline int32_t second_component(const product_maps& maps, int32_t state) {
+  return static_cast<int32_t>(maps.state_to_pair[state] / maps.first_count);
+}
+// Frees the pair_to_state map (state_to_pair stays).
+void release_pair_to_state(product_maps& maps);
+void free_product_maps(product_maps& maps);
+
+// Product over the shared labels. A state is marked when both components
+// are; no vocal output or timer data is carried; state 0 has `reached_flag`
+// set and every other state has clear scratch flags. An operand of 0 states
+// gives 0 states and empty maps. False when memory ran out (mem_error set,
+// product and maps empty).
+bool meet_product(const state_array& first, const state_array& second,
+                  state_array& product, product_maps& maps,
+                  pair_map_mode mode = pair_map_mode::automatic);
+
+// Every state gets a selfloop on each label of the list (equal ones kept once).
+void selfloop_events(state_array& states, const event_list& labels);
+
+// a_only = a \ b, b_only = b \ a, both sorted.
+void event_difference(const event_list& a, const event_list& b,
+                      event_list& a_only, event_list& b_only);
+// list := list U more (sorted, distinct).
+void event_union(event_list& list, const event_list& more);
+// list := list \ labels.
+void event_remove(event_list& list, const event_list& labels);
+
+// True when the forcible events agree on the labels both operands use.
+bool forcible_consistent(const tds& first, const tds& second);
+bool forcible_consistent(const ads& first, const ads& second);
+
+// Meet of two TDS: the product, with the first operand's forcible list cut to
+// the labels used in the result.
+bool meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
+              pair_map_mode mode = pair_map_mode::automatic);
+
+// Sync: each operand first gets selfloops on the labels only the other uses
+// (the operands are changed in memory), then the meet; the forcible list is
+// the union of both. False when memory ran out.
+bool sync_product(tds& first, tds& second, tds& result, product_maps& maps,
+                  pair_map_mode mode = pair_map_mode::automatic);
+
+// Comp: Sync of two ADS with the time bounds merged.
+enum class comp_status { done, out_of_memory, bounds_violated };
+// On bounds_violated the result and maps are empty and mem_error is left
+// alone: the caller reports the empty interval and writes nothing.
+comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
+                         pair_map_mode mode = pair_map_mode::automatic);
+
+// Merges `from` into `into`: a shared label gets the larger lower bound and the
+// smaller upper bound (1000, infinity, yields to any finite bound); other
+// entries are inserted in label order. False, with the merge stopped there,
+// when a merged upper bound falls below its lower bound.
+bool merge_time_bounds(time_bound_list& into, const time_bound_list& from);
+
+// Labels on a transition of either operand (after Sync's selfloops) and on no
+// transition of the product, ascending.
+event_list blocked_events(const state_array& first, const state_array& second,
+                          const state_array& product);
