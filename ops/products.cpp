@@ -1,0 +1,377 @@
+// Synchronous products of automata (Meet, Sync, Comp) and their label lists.
+//
+// meet_product numbers product states in order of discovery while it walks
+// them in order of their numbers, so the walk itself is the breadth-first
+// queue: state j's pair is state_to_pair[j]. Only the pair_to_state map
+// differs between the two ways of keeping it:
+// - dense: N1 * N2 entries, one lookup per pair; used when that is small
+//   enough to be worth clearing and fits in memory;
+// - hashed: open addressing with linear probing over product state numbers;
+//   the key of an occupied slot is state_to_pair[slot value], so a slot is 4
+//   bytes and the table grows with the reached pairs, not with N1 * N2.
+//   Invariant: every occupied slot lies at or after its key's home slot
+//   (cyclically) with no empty slot between them.
+#include "ops/products.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "ops/reach.h"
+
+namespace {
+
+// Above this many pairs the dense map costs more to clear than the reachable
+// part of a typical product is worth (2^26 entries = 256 MB); the hashed map
+// then pays only for what is reached.
+constexpr uint64_t dense_pair_limit = uint64_t{1} << 26;
+
+// Starting size of the hashed map (entries, power of two).
+constexpr std::size_t initial_hash_slots = std::size_t{1} << 12;
+
+// The hashed map doubles before it is more than half full, which keeps
+// linear-probing chains short.
+inline bool hash_too_full(std::size_t used, std::size_t slots) { return used * 2 >= slots; }
+
+inline std::size_t hash_home(pair_code code, std::size_t slots) {
+  // Fibonacci hashing: multiply by 2^64 / golden ratio, keep the high bits.
+  uint64_t h = static_cast<uint64_t>(code) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & (slots - 1);
+}
+
+int32_t hashed_find(const pair_table& table, const std::vector<pair_code>& state_to_pair,
+                    pair_code code) {
+  if (table.slots.empty()) return -1;
+  std::size_t mask = table.slots.size() - 1;
+  for (std::size_t i = hash_home(code, table.slots.size());; i = (i + 1) & mask) {
+    int32_t s = table.slots[i];
+    if (s < 0) return -1;
+    if (state_to_pair[s] == code) return s;
+  }
+}
+
+// Places a state whose code is known to be absent.
+void hashed_place(std::vector<int32_t>& slots, pair_code code, int32_t state) {
+  std::size_t mask = slots.size() - 1;
+  std::size_t i = hash_home(code, slots.size());
+  while (slots[i] >= 0) i = (i + 1) & mask;
+  slots[i] = state;
+}
+
+// Doubles the table; throws bad_alloc when memory is short.
+void hashed_grow(pair_table& table, const std::vector<pair_code>& state_to_pair) {
+  std::size_t size = table.slots.empty() ? initial_hash_slots : table.slots.size() * 2;
+  if (!can_allocate(size, sizeof(int32_t))) throw std::bad_alloc();
+  std::vector<int32_t> slots(size, -1);
+  for (int32_t s : table.slots)
+    if (s >= 0) hashed_place(slots, state_to_pair[s], s);
+  table.slots.swap(slots);
+}
+
+// Room for the state array to grow by half again, refused up front when the
+// memory cannot give it.
+void reserve_states(state_array& states) {
+  if (states.size() < states.capacity()) return;
+  std::size_t want = std::max<std::size_t>(1024, states.capacity() + states.capacity() / 2);
+  if (!can_allocate(want, sizeof(des_state))) throw std::bad_alloc();
+  states.reserve(want);
+}
+
+template <class T>
+void reserve_more(std::vector<T>& list) {
+  if (list.size() < list.capacity()) return;
+  std::size_t want = std::max<std::size_t>(1024, list.capacity() + list.capacity() / 2);
+  if (!can_allocate(want, sizeof(T))) throw std::bad_alloc();
+  list.reserve(want);
+}
+
+// Forcible labels of an ADS in list order.
+event_list forcible_labels(const time_bound_list& bounds) {
+  event_list labels;
+  for (const time_bound& b : bounds)
+    if (b.forcible) labels.push_back(b.event);
+  return labels;
+}
+
+bool consistent(const state_array& first, const event_list& first_forcible,
+                const state_array& second, const event_list& second_forcible) {
+  event_list only_first, only_second;
+  event_difference(used_events(first), used_events(second), only_first, only_second);
+  event_list f1 = first_forcible, f2 = second_forcible;
+  event_remove(f1, only_first);
+  event_remove(f2, only_second);
+  return f1 == f2;
+}
+
+// Steps shared by Sync and Comp: selfloops on the private labels of the other
+// operand, then the meet.
+bool interleave_and_meet(state_array& first, state_array& second, state_array& product,
+                         product_maps& maps, pair_map_mode mode) {
+  event_list only_first, only_second;
+  event_difference(used_events(first), used_events(second), only_first, only_second);
+  selfloop_events(first, only_second);
+  selfloop_events(second, only_first);
+  if (mem_error) return false;
+  return meet_product(first, second, product, maps, mode);
+}
+
+}  // namespace
+
+int32_t find_pair_state(const product_maps& maps, int32_t x1, int32_t x2) {
+  if (x1 < 0 || x2 < 0 || x1 >= maps.first_count || x2 >= maps.second_count) return -1;
+  pair_code code = static_cast<pair_code>(maps.first_count) * x2 + x1;
+  const pair_table& table = maps.pair_to_state;
+  if (!table.hashed) {
+    if (static_cast<uint64_t>(code) >= table.dense.size()) return -1;
+    return table.dense[code];
+  }
+  return hashed_find(table, maps.state_to_pair, code);
+}
+
+void release_pair_to_state(product_maps& maps) {
+  std::vector<int32_t>().swap(maps.pair_to_state.dense);
+  std::vector<int32_t>().swap(maps.pair_to_state.slots);
+  maps.pair_to_state.used = 0;
+}
+
+void free_product_maps(product_maps& maps) {
+  release_pair_to_state(maps);
+  std::vector<pair_code>().swap(maps.state_to_pair);
+}
+
+bool meet_product(const state_array& first, const state_array& second, state_array& product,
+                  product_maps& maps, pair_map_mode mode) {
+  free_states(product);
+  free_product_maps(maps);
+  maps.first_count = static_cast<int32_t>(first.size());
+  maps.second_count = static_cast<int32_t>(second.size());
+  maps.pair_to_state.hashed = false;
+  if (first.empty() || second.empty()) return true;
+
+  const uint64_t n1 = first.size();
+  const uint64_t n2 = second.size();
+  // Both counts are below 2^31, so the product fits in 64 bits.
+  const uint64_t pairs = n1 * n2;
+  pair_table& table = maps.pair_to_state;
+  std::vector<pair_code>& codes = maps.state_to_pair;
+  bool dense = mode == pair_map_mode::dense ||
+               (mode == pair_map_mode::automatic && pairs <= dense_pair_limit &&
+                pairs <= std::numeric_limits<std::size_t>::max() &&
+                can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)));
+  std::vector<des_tran> out;
+  try {
+    if (dense) {
+      if (pairs > std::numeric_limits<std::size_t>::max() ||
+          !can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)))
+        throw std::bad_alloc();
+      table.dense.assign(static_cast<std::size_t>(pairs), -1);
+      table.dense[0] = 0;
+    } else {
+      table.hashed = true;
+      hashed_grow(table, codes);
+      hashed_place(table.slots, 0, 0);
+      table.used = 1;
+    }
+    reserve_more(codes);
+    codes.push_back(0);
+    reserve_states(product);
+    product.emplace_back();
+
+    for (std::size_t j = 0; j < product.size(); ++j) {
+      const pair_code code = codes[j];
+      const des_state& s1 = first[static_cast<std::size_t>(code % static_cast<pair_code>(n1))];
+      const des_state& s2 = second[static_cast<std::size_t>(code / static_cast<pair_code>(n1))];
+      out.clear();
+      // Merge of the two sorted lists by label; equal labels pair up one to
+      // one, in stored order.
+      auto a = s1.trans.begin(), a_end = s1.trans.end();
+      auto b = s2.trans.begin(), b_end = s2.trans.end();
+      while (a != a_end && b != b_end) {
+        if (a->event < b->event) {
+          ++a;
+          continue;
+        }
+        if (b->event < a->event) {
+          ++b;
+          continue;
+        }
+        const pair_code target_code = static_cast<pair_code>(n1) * b->target + a->target;
+        int32_t target;
+        if (dense) {
+          target = table.dense[static_cast<std::size_t>(target_code)];
+        } else {
+          target = hashed_find(table, codes, target_code);
+        }
+        if (target < 0) {
+          if (product.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+            throw std::bad_alloc();
+          target = static_cast<int32_t>(product.size());
+          reserve_more(codes);
+          codes.push_back(target_code);
+          if (dense) {
+            table.dense[static_cast<std::size_t>(target_code)] = target;
+          } else {
+            if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
+            hashed_place(table.slots, target_code, target);
+            ++table.used;
+          }
+          reserve_states(product);
+          product.emplace_back();
+        }
+        out.push_back(des_tran{target, a->event});
+        ++a;
+        ++b;
+      }
+      // Labels come out ascending; only repeated labels (nondeterministic
+      // operands) can leave targets out of order or repeated.
+      if (!std::is_sorted(out.begin(), out.end(), tran_less)) {
+        std::sort(out.begin(), out.end(), tran_less);
+      }
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+      des_state& p = product[j];
+      p.trans.assign(out.begin(), out.end());
+      if (is_marked(s1) && is_marked(s2)) p.status = marked_flag;
+    }
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    free_states(product);
+    free_product_maps(maps);
+    return false;
+  }
+  product[0].status |= reached_flag;
+  if (codes.capacity() - codes.size() > codes.size() / 4) codes.shrink_to_fit();
+  return true;
+}
+
+void selfloop_events(state_array& states, const event_list& labels) {
+  if (labels.empty()) return;
+  std::vector<des_tran> merged;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    des_state& s = states[i];
+    const int32_t self = static_cast<int32_t>(i);
+    try {
+      merged.clear();
+      merged.reserve(s.trans.size() + labels.size());
+      auto t = s.trans.begin();
+      for (uint16_t e : labels) {
+        des_tran loop{self, e};
+        while (t != s.trans.end() && tran_less(*t, loop)) merged.push_back(*t++);
+        if (t != s.trans.end() && *t == loop) continue;
+        merged.push_back(loop);
+      }
+      merged.insert(merged.end(), t, s.trans.end());
+      s.trans.assign(merged.begin(), merged.end());
+    } catch (const std::bad_alloc&) {
+      mem_error = 1;
+      return;
+    }
+  }
+}
+
+void event_difference(const event_list& a, const event_list& b, event_list& a_only,
+                      event_list& b_only) {
+  a_only.clear();
+  b_only.clear();
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(a_only));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(b_only));
+}
+
+void event_union(event_list& list, const event_list& more) {
+  if (more.empty()) return;
+  event_list merged;
+  try {
+    merged.reserve(list.size() + more.size());
+    std::set_union(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(merged));
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return;
+  }
+  list.swap(merged);
+}
+
+void event_remove(event_list& list, const event_list& labels) {
+  std::erase_if(list, [&](uint16_t e) { return has_event(labels, e); });
+}
+
+bool forcible_consistent(const tds& first, const tds& second) {
+  return consistent(first.states, first.forcible, second.states, second.forcible);
+}
+
+bool forcible_consistent(const ads& first, const ads& second) {
+  return consistent(first.states, forcible_labels(first.bounds), second.states,
+                    forcible_labels(second.bounds));
+}
+
+bool meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
+              pair_map_mode mode) {
+  result.initial = 0;
+  result.forcible.clear();
+  if (!meet_product(first.states, second.states, result.states, maps, mode)) return false;
+  result.forcible = first.forcible;
+  prune_event_list(result.forcible, used_events(result.states));
+  return true;
+}
+
+bool sync_product(tds& first, tds& second, tds& result, product_maps& maps,
+                  pair_map_mode mode) {
+  result.initial = 0;
+  result.forcible.clear();
+  free_states(result.states);
+  free_product_maps(maps);
+  if (first.states.empty() || second.states.empty()) return true;
+  if (!interleave_and_meet(first.states, second.states, result.states, maps, mode)) return false;
+  result.forcible = first.forcible;
+  event_union(result.forcible, second.forcible);
+  return true;
+}
+
+comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
+                         pair_map_mode mode) {
+  result.initial = 0;
+  result.bounds.clear();
+  free_states(result.states);
+  free_product_maps(maps);
+  if (first.states.empty() || second.states.empty()) return comp_status::done;
+  // The bounds do not depend on the product, so an empty interval is found
+  // before the product is paid for.
+  result.bounds = first.bounds;
+  if (!merge_time_bounds(result.bounds, second.bounds)) {
+    time_bound_list().swap(result.bounds);
+    return comp_status::bounds_violated;
+  }
+  if (!interleave_and_meet(first.states, second.states, result.states, maps, mode)) {
+    time_bound_list().swap(result.bounds);
+    return comp_status::out_of_memory;
+  }
+  return comp_status::done;
+}
+
+bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
+  for (const time_bound& b : from) {
+    auto it = std::lower_bound(into.begin(), into.end(), b.event,
+                               [](const time_bound& x, uint16_t e) { return x.event < e; });
+    if (it != into.end() && it->event == b.event) {
+      it->lower = std::max(it->lower, b.lower);
+      it->upper = std::min(it->upper, b.upper);
+      if (it->upper < it->lower) return false;
+      continue;
+    }
+    try {
+      into.insert(it, b);
+    } catch (const std::bad_alloc&) {
+      mem_error = 1;
+      return true;
+    }
+  }
+  return true;
+}
+
+event_list blocked_events(const state_array& first, const state_array& second,
+                          const state_array& product) {
+  event_list offered = used_events(first);
+  event_union(offered, used_events(second));
+  event_list blocked, unused;
+  event_difference(offered, used_events(product), blocked, unused);
+  return blocked;
+}
