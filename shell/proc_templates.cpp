@@ -94,13 +94,7 @@ void show_template_errors(const template_form& form, const std::string& path,
   int shown = 0;
   for (const template_error& error : errors) {
     if (shown++ == shown_errors) break;
-    const char* text = template_error_text(form.kind, error.code);
-    if (error.line >= 0 && error.second_line >= 0)
-      put_format("  %s at lines %ld and %ld.", text, error.line, error.second_line);
-    else if (error.line >= 0)
-      put_format("  %s at line %ld.", text, error.line);
-    else
-      put_format("  %s", text);
+    put_text(template_error_text(form.kind, error));
     new_line();
   }
   return_prompt();
@@ -128,8 +122,8 @@ void file_one_template(const template_form& form) {
 
   start_processing();
   automaton_type automaton;
-  std::vector<template_error> errors;
-  parse_template(form.kind, first_name.path, automaton, errors);
+  std::vector<template_error> errors =
+      parse_template(first_name.path, template_mode::collecting, automaton);
   end_of_processing();
   if (report_memory_error()) return;
   if (!errors.empty()) {
@@ -226,8 +220,8 @@ void file_all_templates(const template_form& form) {
     if (!is_template_file(entry, form.template_extension)) continue;
     std::string name = entry.name.substr(0, entry.name.rfind('.'));
     automaton_type automaton;
-    int code = parse_template_first(form.kind, user_dir + entry.name, automaton);
-    if (code != 0 || mem_error || write_automaton(automaton, user_dir + name) == 0) {
+    bool parsed = parse_template(user_dir + entry.name, template_mode::first_error, automaton).empty();
+    if (!parsed || mem_error || write_automaton(automaton, user_dir + name) == 0) {
       mem_error = 0;
       failures.push_back(entry.name);
       continue;

@@ -92,6 +92,7 @@ TEST_F(ProcProducts, SyncReportsBlockedEventsOnScreenAndInRecord) {
   for (const blocked_case& c : cases) {
     SCOPED_TRACE(c.labels);
     std::filesystem::remove(user_dir + "MAKEIT.TXT");
+    std::filesystem::remove(user_dir + "C.TDS");
     std::vector<arc> a_arcs, b_arcs;
     for (uint16_t label = 1; label <= c.labels; ++label) {
       a_arcs.push_back({0, label, 1});

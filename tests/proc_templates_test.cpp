@@ -91,8 +91,8 @@ TEST_F(ProcTemplates, OptionOneFilesUnderANewName) {
             std::string::npos)
       << screen_text();
   EXPECT_EQ(makeit(),
-            "OTHER = ACreate(OTHER,[mark 0],[time bounds [1,2,1000]],[forcible 1],[tran [0,1,0]])"
-            "  (1,1)\n\n");
+            "OTHER = ACreate(OTHER,[mark 0],[time bounds [1,2,1000]],[forcible 1],[tran\n"
+            "         [0,1,0]])  (1,1)\n\n");
 }
 
 // Forty bad templates fill one page of 32 names and part of a second; the
