@@ -58,7 +58,7 @@ const template_form aas_form = {
 };
 
 // A template with more errors than fit on the screen shows only the first.
-constexpr int shown_errors = 10;
+constexpr size_t shown_errors = 10;
 // The error report starts on a fresh screen when less room than that is left.
 constexpr int last_report_row = 12;
 // The failure list: four names to a row, and a page ends once its rows pass
@@ -91,10 +91,8 @@ void show_template_errors(const template_form& form, const std::string& path,
   put_format("Error(s) reading file: %s", path.c_str());
   new_line();
   new_line();
-  int shown = 0;
-  for (const template_error& error : errors) {
-    if (shown++ == shown_errors) break;
-    put_text(template_error_text(form.kind, error));
+  for (size_t i = 0; i < errors.size() && i < shown_errors; ++i) {
+    put_text(template_error_text(form.kind, errors[i]));
     new_line();
   }
   return_prompt();
