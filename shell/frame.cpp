@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 
 #include "shell/config.h"
@@ -232,12 +231,18 @@ std::string counts_text(const state_array& states) {
 
 int record_indent(const name_slot& result) { return static_cast<int>(result.name.size()) + 3; }
 
-void timing_note(std::FILE* file, int indent) {
-  if (!clock_mode) return;
+namespace {
+
+std::string timing_text(int indent) {
+  if (!clock_mode) return "";
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%6.0f sec", std::difftime(end_time, start_time));
-  std::fprintf(file, "\n%*sComputing time = %s", indent, "", seconds);
+  return "\n" + std::string(indent, ' ') + "Computing time = " + seconds;
 }
+
+}  // namespace
+
+void timing_note(std::FILE* file, int indent) { std::fputs(timing_text(indent).c_str(), file); }
 
 void append_record(const std::string& text, int indent, bool timing) {
   std::FILE* log = std::fopen(makeit_path().c_str(), "a");
@@ -263,14 +268,7 @@ void append_long_record(const std::string& text, int indent, bool timing) {
     // Without the temporary file the record is still wrapped and kept.
     std::FILE* log = std::fopen(makeit_path().c_str(), "a");
     if (log == nullptr) return;
-    std::string record = text;
-    if (timing && clock_mode) {
-      char note[96];
-      std::snprintf(note, sizeof note, "\n%*sComputing time = %6.0f sec", indent, "",
-                    std::difftime(end_time, start_time));
-      record += note;
-    }
-    write_wrapped(log, record + "\n\n", indent);
+    write_wrapped(log, text + (timing ? timing_text(indent) : "") + "\n\n", indent);
     std::fclose(log);
     return;
   }

@@ -523,6 +523,7 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     try {
       words.resize(4u * count);
       if (!get_items(in, words.data(), 4, count, 17)) return false;
+      if (trans.empty()) trans.reserve(count);  // exact size in the normal case
       bool ascending = true;
       for (std::size_t i = 0; i < count; ++i) {
         des_tran t = decode_tran(decode_u32(&words[4 * i]));
@@ -621,7 +622,9 @@ int read_timer_block(file_in& in, state_array& states) {
   int32_t n = static_cast<int32_t>(states.size());
   // The block says the automaton carries timer data: every state gets an
   // array, so that a state with no entries keeps it through a rewrite.
-  for (des_state& s : states) s.has_timers = true;
+  // Only once: a file of many small timer blocks must not cost n each.
+  if (!states.empty() && !states[0].has_timers)
+    for (des_state& s : states) s.has_timers = true;
   std::vector<unsigned char> bytes;
   for (;;) {
     if (!get_state_number(in, state, n, 42)) return 0;

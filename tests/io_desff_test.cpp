@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -208,14 +209,23 @@ TEST(IoDesff, LegacyDesFileReads) {
   }
 }
 
-TEST(IoDesff, MissingFileIsReported) {
+TEST(IoDesff, UnreadableFilesAreReported) {
   temp_dir dir;
-  tds a;
-  int32_t code = -1;
-  int result;
-  std::string err = captured_read_tds(a, code, dir.file("NONE"), result);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(err, "Could not open file: " + dir.file("NONE.DAT") + "\n");
+  std::filesystem::create_directory(dir.file("DIR.TDS"));
+  ASSERT_EQ(::mkfifo(dir.file("PIPE.TDS").c_str(), 0600), 0);  // must not wait for a writer
+  const struct {
+    const char* name;
+    int32_t code;
+    const char* path;
+  } cases[] = {{"NONE", -1, "NONE.DAT"}, {"DIR", 0, "DIR.TDS"}, {"PIPE", 0, "PIPE.TDS"}};
+  for (const auto& c : cases) {
+    tds a;
+    int32_t code = c.code;
+    int result;
+    std::string err = captured_read_tds(a, code, dir.file(c.name), result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err, "Could not open file: " + dir.file(c.path) + "\n");
+  }
 }
 
 // Offsets into the file of full_tds(), which has 4 states, 1 marker,

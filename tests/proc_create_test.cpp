@@ -46,6 +46,7 @@ struct tds_case {
   const char* keys;
   const char* record;
   bool asks_vocal;
+  event_list forcible;
 };
 
 // Option 1, name A, 2 states, then markers, transitions, vocal states,
@@ -53,11 +54,11 @@ struct tds_case {
 const tds_case tds_cases[] = {
     {"tick: no vocal states, forcible 3 twice held once",
      "1\rA\r2\r1\r-1\r0\r0\r1\r1\r3\r0\r-1\r3\r3\r-1\rn\r",
-     "A = Create(A,[mark 1],[tran [0,0,1],[1,3,0]],[forcible 3])  (2,2)\n\n", false},
+     "A = Create(A,[mark 1],[tran [0,0,1],[1,3,0]],[forcible 3])  (2,2)\n\n", false, {3}},
     {"no tick: vocal states asked, '*' marks all",
      "1\rA\r2\r*\r0\r2\r1\r1\r3\r0\r-1\r1\r12\r0\r11\r1\r13\r-1\r-1\rn\r",
-     "A = Create(A,[mark 0,1],[voc [0,11],[1,13]],[tran [0,2,1],[1,3,0]])  (2,2)\n\n", true},
-    {"0 states: name part and counts only", "1\rA\r0\rn\r", "A = Create(A)  (0,0)\n\n", false},
+     "A = Create(A,[mark 0,1],[voc [0,11],[1,13]],[tran [0,2,1],[1,3,0]])  (2,2)\n\n", true, {}},
+    {"0 states: name part and counts only", "1\rA\r0\rn\r", "A = Create(A)  (0,0)\n\n", false, {}},
 };
 
 TEST_F(ProcCreateTest, TdsEntryFilesTheAutomatonAndItsRecord) {
@@ -72,13 +73,8 @@ TEST_F(ProcCreateTest, TdsEntryFilesTheAutomatonAndItsRecord) {
     tds filed;
     int32_t code = 0;
     EXPECT_EQ(read_tds(filed, code, user_dir + "A"), 1) << c.name;
+    EXPECT_EQ(filed.forcible, c.forcible) << c.name;
   }
-  tds filed;
-  int32_t code = 0;
-  start_memory_console("1\rA\r2\r1\r-1\r0\r0\r1\r1\r3\r0\r-1\r3\r3\r-1\rn\r");
-  create_tds_procedure();
-  ASSERT_EQ(read_tds(filed, code, user_dir + "A"), 1);
-  EXPECT_EQ(filed.forcible, (event_list{3}));
 }
 
 TEST_F(ProcCreateTest, DuplicateIsStoredOnceAndASecondTargetIsListed) {
@@ -107,8 +103,8 @@ TEST_F(ProcCreateTest, AdsBoundsDefaultToInfinity) {
   EXPECT_TRUE(ever_shown("Upper Time Bound:  Inf"));
   EXPECT_TRUE(ever_shown("Upper Time Bound:  1000"));
   EXPECT_EQ(makeit(),
-            "B = ACreate(B,[mark 0],[time bounds [1,0,1000],[2,3,1000]],[forcible 1],"
-            "[tran [0,1,1],[1,2,0]])  (2,2)\n\n");
+            "B = ACreate(B,[mark 0],[time bounds [1,0,1000],[2,3,1000]],[forcible 1],[t\n"
+            "    ran [0,1,1],[1,2,0]])  (2,2)\n\n");
   ads filed;
   int32_t code = 0;
   ASSERT_EQ(read_ads(filed, code, user_dir + "B"), 1);

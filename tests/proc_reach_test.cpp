@@ -97,7 +97,7 @@ std::vector<uint16_t> side_labels(const std::string& base, const std::string& ex
 TEST_F(ProcReachTest, ProceduresWriteTheResultAndTheirRecord) {
   write_operands();
   for (const procedure_case& c : procedure_cases) {
-    std::filesystem::remove(user_dir + "MAKEIT.TXT");
+    for (const char* file : {"MAKEIT.TXT", "R.TDS", "R.ADS"}) std::filesystem::remove(user_dir + file);
     start_memory_console(c.keys);
     c.run();
     EXPECT_EQ(makeit(), c.record) << c.name;
