@@ -1,0 +1,326 @@
+// Tests of Supcon: the controllability rule, the fixpoint and the whole computation.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ops/products.h"
+#include "ops/supcon.h"
+#include "store/model.h"
+
+namespace {
+
+struct arc {
+  int32_t from;
+  uint16_t event;
+  int32_t to;
+};
+bool operator==(const arc& a, const arc& b) {
+  return a.from == b.from && a.event == b.event && a.to == b.to;
+}
+std::ostream& operator<<(std::ostream& os, const arc& a) {
+  return os << "(" << a.from << "," << a.event << "," << a.to << ")";
+}
+
+constexpr uint16_t tick = tick_event;
+
+tds make_tds(int32_t n, const std::vector<arc>& arcs, const std::vector<int32_t>& marked,
+             const event_list& forcible = {}) {
+  tds t;
+  t.states.resize(static_cast<std::size_t>(n));
+  for (const arc& a : arcs) insert_tran(t.states[a.from].trans, a.event, a.to);
+  for (int32_t m : marked) t.states[m].status |= marked_flag;
+  t.forcible = forcible;
+  return t;
+}
+
+std::vector<arc> arcs_of(const state_array& states) {
+  std::vector<arc> out;
+  for (std::size_t i = 0; i < states.size(); ++i)
+    for (const des_tran& t : states[i].trans) out.push_back(arc{static_cast<int32_t>(i), t.event, t.target});
+  return out;
+}
+
+std::vector<int32_t> marked_of(const state_array& states) {
+  std::vector<int32_t> out;
+  for (std::size_t i = 0; i < states.size(); ++i)
+    if (is_marked(states[i])) out.push_back(static_cast<int32_t>(i));
+  return out;
+}
+
+des_state state_with(const std::vector<std::pair<uint16_t, int32_t>>& trans) {
+  des_state s;
+  for (auto [e, to] : trans) insert_tran(s.trans, e, to);
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// The rule at one product state. Product states 0 and 1 are good, 2 is bad.
+
+struct rule_case {
+  const char* name;
+  std::vector<std::pair<uint16_t, int32_t>> plant, product;
+  event_list forcible;
+  bool good;
+};
+
+TEST(SupconRule, Table) {
+  const std::vector<uint8_t> good{1, 1, 0};
+  const rule_case cases[] = {
+      {"all even labels kept", {{tick, 1}, {2, 1}, {3, 1}}, {{tick, 0}, {2, 1}}, {}, true},
+      {"uncontrollable refused", {{2, 1}, {3, 1}}, {{3, 0}}, {}, false},
+      {"uncontrollable into a bad state", {{2, 1}}, {{2, 2}}, {}, false},
+      {"tick refused, forcible enabled", {{tick, 1}, {3, 1}}, {{3, 1}}, {3}, true},
+      {"tick refused, no forcible enabled", {{tick, 1}, {3, 1}}, {{3, 1}}, {5}, false},
+      {"tick refused, forcible only into a bad state", {{tick, 1}, {3, 1}}, {{3, 2}}, {3}, false},
+      {"tick and another even label refused", {{tick, 1}, {2, 1}, {3, 1}}, {{3, 1}}, {3}, false},
+      {"tick into a bad state, forcible enabled", {{tick, 1}, {3, 1}}, {{tick, 2}, {3, 0}}, {3}, true},
+      {"no even labels at the plant state", {{1, 1}, {3, 1}}, {}, {}, true},
+      {"controllable refused", {{1, 1}, {2, 1}}, {{2, 0}}, {}, true},
+  };
+  for (const rule_case& c : cases)
+    EXPECT_EQ(controllable_state(state_with(c.plant), state_with(c.product), c.forcible, good), c.good)
+        << c.name;
+}
+
+TEST(SupconRule, MissingUncontrollableAndForcible) {
+  des_state plant = state_with({{tick, 1}, {1, 1}, {2, 1}, {4, 1}, {4, 2}, {6, 1}});
+  des_state product = state_with({{1, 0}, {4, 0}});
+  EXPECT_EQ(missing_uncontrollable(plant.trans, product.trans), (event_list{tick, 2, 6}));
+  EXPECT_TRUE(missing_uncontrollable(plant.trans, plant.trans).empty());
+  EXPECT_TRUE(has_forcible({1, 9}, product.trans));
+  EXPECT_FALSE(has_forcible({3, 9}, product.trans));
+  EXPECT_FALSE(has_forcible({}, product.trans));
+}
+
+// ---------------------------------------------------------------------------
+// Cutting and trimming with the pair map.
+
+TEST(SupconTrim, CutBadStatesRemovesEveryEdgeOfABadState) {
+  tds p = make_tds(3, {{0, 1, 1}, {0, 2, 2}, {1, 3, 0}, {2, 4, 0}, {2, 5, 2}}, {});
+  p.states[0].status |= reached_flag;
+  p.states[1].status |= reached_flag;
+  cut_bad_states(p.states);
+  EXPECT_EQ(arcs_of(p.states), (std::vector<arc>{{0, 1, 1}, {1, 3, 0}}));
+}
+
+TEST(SupconTrim, MapMovesWithTheStates) {
+  // 2 is unreachable, 3 cannot reach a mark; 4 and 1 are kept behind 0.
+  tds p = make_tds(5, {{0, 1, 1}, {0, 3, 3}, {1, 5, 4}, {2, 7, 0}, {3, 9, 3}}, {4}, {3, 5, 7, 9});
+  p.states[4].has_origin = true;  // records move whole
+  p.states[4].origin = 77;
+  std::vector<pair_code> map{100, 101, 102, 103, 104};
+  EXPECT_TRUE(trim_with_map(p.states, p.forcible, map));
+  EXPECT_EQ(arcs_of(p.states), (std::vector<arc>{{0, 1, 1}, {1, 5, 2}}));
+  EXPECT_EQ(marked_of(p.states), (std::vector<int32_t>{2}));
+  EXPECT_EQ(map, (std::vector<pair_code>{100, 101, 104}));
+  EXPECT_EQ(p.forcible, (event_list{5}));
+  EXPECT_TRUE(p.states[2].has_origin);
+  EXPECT_EQ(p.states[2].origin, 77);
+
+  // Nothing to remove: the forcible list keeps even unused labels.
+  EXPECT_FALSE(trim_with_map(p.states, p.forcible = {5, 9}, map));
+  EXPECT_EQ(p.forcible, (event_list{5, 9}));
+
+  tds blocked = make_tds(2, {{0, 1, 1}}, {}, {1});
+  std::vector<pair_code> map2{0, 1};
+  EXPECT_TRUE(trim_with_map(blocked.states, blocked.forcible, map2));
+  EXPECT_TRUE(blocked.states.empty());
+  EXPECT_TRUE(blocked.forcible.empty());
+  EXPECT_TRUE(map2.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The whole computation on small plants and specifications.
+
+struct supcon_case {
+  const char* name;
+  tds plant, spec;
+  std::vector<arc> arcs;
+  std::vector<int32_t> marked;
+  event_list forcible;
+};
+
+std::vector<supcon_case> supcon_cases() {
+  // A plant offering tick (to 1) and the forcible event 3 (to 2) at state 0.
+  tds tick_or_force = make_tds(3, {{0, tick, 1}, {0, 3, 2}}, {1, 2}, {3});
+  tds no_tick = make_tds(2, {{0, 3, 1}, {1, 3, 1}}, {0, 1}, {3});
+  return {
+      {"uncontrollable forbidden at the initial state empties the result",
+       make_tds(2, {{0, 1, 1}, {0, 2, 1}}, {1}, {1}), make_tds(1, {{0, 1, 0}}, {0}, {1}), {}, {}, {}},
+      {"tick preempted by an enabled forcible event stays", tick_or_force, no_tick,
+       {{0, 3, 1}}, {1}, {3}},
+      {"tick refused without an enabled forcible event goes", make_tds(3, {{0, tick, 1}, {0, 3, 2}}, {1, 2}),
+       make_tds(2, {{0, 3, 1}, {1, 3, 1}}, {0, 1}), {}, {}, {}},
+      {"tick refused together with another even label goes",
+       make_tds(3, {{0, tick, 1}, {0, 2, 1}, {0, 3, 2}}, {1, 2}, {3}), no_tick, {}, {}, {}},
+      {"plant state without even labels is never bad", make_tds(3, {{0, 1, 1}, {0, 3, 2}}, {1, 2}),
+       make_tds(2, {{0, 1, 1}}, {1}), {{0, 1, 1}}, {1}, {}},
+      {"controllable and nonblocking product kept, forcible list cut",
+       make_tds(3, {{0, 3, 1}, {0, 5, 2}, {1, 2, 0}}, {0}, {3, 5}),
+       make_tds(2, {{0, 3, 1}, {1, 2, 0}}, {0}, {3}), {{0, 3, 1}, {1, 2, 0}}, {0}, {3}},
+      // 3 refuses 6 and dies; then 2 cannot reach a mark; then 1 has its
+      // uncontrollable 2 into a dead state; 0 refuses the controllable 1.
+      {"blocking and uncontrollability feed each other",
+       make_tds(5, {{0, 1, 1}, {0, 3, 4}, {1, 2, 2}, {2, 5, 3}, {3, 6, 4}}, {4}),
+       make_tds(1, {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 5, 0}}, {0}), {{0, 3, 1}}, {1}, {}},
+      // Product: 0 -tick-> 1 (bad: refuses 2), 0 -3-> 2, 2 -tick-> 1, 2 -5-> 3.
+      // Forcing 5 at 2 and 3 at 0 preempts both ticks into the bad state.
+      {"tick into a bad state is preempted by forcing",
+       make_tds(4, {{0, tick, 1}, {0, 3, 2}, {1, 2, 3}, {2, tick, 1}, {2, 5, 3}}, {3}, {3, 5}),
+       make_tds(1, {{0, tick, 0}, {0, 3, 0}, {0, 5, 0}}, {0}, {3, 5}),
+       {{0, 3, 1}, {1, 5, 2}}, {2}, {3, 5}},
+  };
+}
+
+TEST(Supcon, Cases) {
+  for (supcon_case& c : supcon_cases()) {
+    tds result;
+    ASSERT_EQ(supcon(c.plant, c.spec, result), supcon_status::done) << c.name;
+    EXPECT_EQ(arcs_of(result.states), c.arcs) << c.name;
+    EXPECT_EQ(marked_of(result.states), c.marked) << c.name;
+    EXPECT_EQ(result.forcible, c.forcible) << c.name;
+    for (const des_state& s : result.states) EXPECT_EQ(s.status & ~marked_flag, 0) << c.name;
+  }
+  EXPECT_EQ(mem_error, 0);
+}
+
+TEST(Supcon, InconsistentForcibleEventsAreRefused) {
+  tds plant = make_tds(2, {{0, 3, 1}}, {1}, {3});
+  tds spec = make_tds(2, {{0, 3, 1}}, {1});
+  tds result;
+  result.states.resize(1);
+  EXPECT_EQ(supcon(plant, spec, result), supcon_status::inconsistent_forcible);
+  EXPECT_EQ(result.states.size(), 1u);
+}
+
+TEST(Supcon, TimerDataOnlyFromATimedGraphPlant) {
+  // Product state i has plant component i.
+  tds plant = make_tds(3, {{0, tick, 1}, {1, 1, 2}, {2, 2, 0}}, {0});
+  tds spec = make_tds(2, {{0, tick, 1}, {1, 1, 1}, {1, 2, 0}}, {0, 1});
+  tds untimed_result;
+  ASSERT_EQ(supcon(plant, spec, untimed_result), supcon_status::done);
+  for (const des_state& s : untimed_result.states) {
+    EXPECT_FALSE(s.has_origin);
+    EXPECT_FALSE(s.has_timers);
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    plant.states[i].has_origin = true;
+    plant.states[i].origin = 40 + i;
+    plant.states[i].has_timers = true;
+    plant.states[i].timers = {{1, static_cast<uint16_t>(i)}, {2, 9}};
+  }
+  tds result;
+  ASSERT_EQ(supcon(plant, spec, result), supcon_status::done);
+  ASSERT_EQ(result.states.size(), 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(result.states[i].has_origin);
+    EXPECT_EQ(result.states[i].origin, 40 + i);
+    ASSERT_EQ(result.states[i].timers.size(), 2u);
+    EXPECT_EQ(result.states[i].timers[0].timer, i);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The machines-and-buffers family: 2^k (c+1)^(k-1) product states, of which
+// 2 (2c+1)^(k-1) are kept.
+
+tds sync_of(std::vector<tds> parts) {
+  tds out = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    tds next;
+    product_maps maps;
+    EXPECT_TRUE(sync_product(out, parts[i], next, maps));
+    out = next;
+  }
+  return out;
+}
+
+TEST(Supcon, MachinesAndBuffersFamily) {
+  const int k = 3;  // buffers of capacity 1
+  std::vector<tds> machines, buffers;
+  for (int i = 1; i <= k; ++i) {
+    uint16_t start = static_cast<uint16_t>(10 * i + 1), finish = static_cast<uint16_t>(10 * i + 2);
+    machines.push_back(make_tds(2, {{0, start, 1}, {1, finish, 0}}, {0}));
+  }
+  for (int i = 1; i < k; ++i) {
+    uint16_t up = static_cast<uint16_t>(10 * i + 2), down = static_cast<uint16_t>(10 * (i + 1) + 1);
+    buffers.push_back(make_tds(2, {{0, up, 1}, {1, down, 0}}, {0}));
+  }
+  tds plant = sync_of(machines), spec = sync_of(buffers);
+  selfloop_events(spec.states, {11, static_cast<uint16_t>(10 * k + 2)});
+  tds result;
+  supcon_counts counts;
+  ASSERT_EQ(supcon(plant, spec, result, &counts), supcon_status::done);
+  EXPECT_EQ(counts.product_states, 8 * 4);
+  EXPECT_EQ(result.states.size(), 2u * 3 * 3);
+}
+
+// ---------------------------------------------------------------------------
+// The fixpoint against the plain iteration it replaces: whole passes of the
+// rule in ascending order, then a trim, until nothing changes.
+
+std::vector<pair_code> plain_iteration(const state_array& plant, const state_array& product,
+                                       const event_list& forcible, const std::vector<pair_code>& map) {
+  const std::size_t n = product.size();
+  std::vector<uint8_t> alive(n, 1);
+  for (bool changed = true; changed && alive[0];) {
+    changed = false;
+    for (std::size_t p = 0; p < n; ++p)
+      if (alive[p] && !controllable_state(plant[map[p] % plant.size()], product[p], forcible, alive))
+        alive[p] = 0, changed = true;
+    std::vector<uint8_t> reach(n, 0), coreach(n, 0);
+    reach[0] = alive[0];
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t p = 0; p < n; ++p)
+        for (const des_tran& t : product[p].trans)
+          if (alive[p] && alive[t.target]) {
+            if (reach[p] && !reach[t.target]) reach[t.target] = 1, grew = true;
+            if (!coreach[p] && (coreach[t.target] || is_marked(product[t.target])))
+              coreach[p] = 1, grew = true;
+          }
+    }
+    for (std::size_t p = 0; p < n; ++p)
+      if (alive[p] && !(reach[p] && (coreach[p] || is_marked(product[p])))) alive[p] = 0, changed = true;
+  }
+  std::vector<pair_code> kept;
+  for (std::size_t p = 0; p < n && alive[0]; ++p)
+    if (alive[p]) kept.push_back(map[p]);
+  return kept;
+}
+
+// Labels 0 to 5; `even_odds` in 10 is the chance that a state offers an
+// even label, so that specifications can be made lenient enough to leave
+// something to keep.
+tds random_tds(std::mt19937& rng, int32_t n, unsigned even_odds) {
+  tds t;
+  t.states.resize(static_cast<std::size_t>(n));
+  std::uniform_int_distribution<int32_t> state(0, n - 1);
+  for (int32_t s = 0; s < n; ++s) {
+    if (rng() % 2) t.states[s].status = marked_flag;
+    for (uint16_t e = 0; e < 6; ++e)
+      if (rng() % 10 < (is_controllable(e) ? 6u : even_odds)) insert_tran(t.states[s].trans, e, state(rng));
+  }
+  t.forcible = {1, 3};
+  return t;
+}
+
+TEST(SupconFixpoint, AgreesWithPlainIteration) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    tds plant = random_tds(rng, 6, 4), spec = random_tds(rng, 5, 9);
+    state_array product;
+    product_maps maps;
+    ASSERT_TRUE(meet_product(plant.states, spec.states, product, maps));
+    std::vector<pair_code> expected = plain_iteration(plant.states, product, plant.forcible, maps.state_to_pair);
+    event_list forcible = plant.forcible;
+    supcon_fixpoint(plant.states, product, forcible, maps.state_to_pair);
+    ASSERT_EQ(maps.state_to_pair, expected) << "round " << round;
+    ASSERT_EQ(product.size(), expected.size());
+  }
+}
+
+}  // namespace
