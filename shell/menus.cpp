@@ -19,14 +19,14 @@
 #include "store/model.h"
 
 static menu_entry ttg_entries[] = {
-    {"0", nullptr},    // create_tds_procedure
+    {"0", create_tds_procedure},
     {"1\r", nullptr},  // selfloop_tds_procedure
     {"10", nullptr},   // complement_tds_procedure
     {"11", nullptr},   // localize_procedure
-    {"2", nullptr},    // trim_tds_procedure
-    {"3", nullptr},    // sync_procedure
-    {"4", nullptr},    // meet_procedure
-    {"5", nullptr},    // supcon_procedure
+    {"2", trim_tds_procedure},
+    {"3", sync_procedure},
+    {"4", meet_procedure},
+    {"5", supcon_procedure},
     {"6", nullptr},    // mutex_tds_procedure
     {"7", nullptr},    // condat_procedure
     {"8", nullptr},    // supreduce_procedure
@@ -43,14 +43,14 @@ static menu_entry ttg_entries[] = {
     {"I", nullptr},    // isomorph_tds_procedure
     {"N", nullptr},    // nonconflict_procedure
     {"E", nullptr},    // edit_tds_procedure
-    {"B", nullptr},    // recode_tds_procedure
+    {"B", recode_tds_procedure},
     {"U", show_directory},
     {"SE", nullptr},   // show_tds_procedure
     {"SA", nullptr},   // show_dat_procedure
     {"SX", nullptr},   // show_txt_procedure
     {"FE", nullptr},   // file_tds_procedure (listing)
     {"FA", nullptr},   // file_dat_procedure (listing)
-    {"FD", nullptr},   // file_ats_procedure
+    {"FD", file_ats_procedure},
     {"GA", nullptr},   // export_davinci_a_procedure
     {"GB", nullptr},   // export_davinci_b_procedure
     {"GC", nullptr},   // export_gml_procedure (not listed on the screen)
@@ -60,20 +60,20 @@ static menu_entry ttg_entries[] = {
 };
 
 static menu_entry atg_entries[] = {
-    {"0", nullptr},   // create_ads_procedure
+    {"0", create_ads_procedure},
     {"1", nullptr},   // selfloop_ads_procedure
-    {"2", nullptr},   // trim_ads_procedure
+    {"2", trim_ads_procedure},
     {"3", nullptr},   // timed_graph_procedure
-    {"4", nullptr},   // comp_procedure
+    {"4", comp_procedure},
     {"5", nullptr},   // mutex_ads_procedure
     {"6", nullptr},   // complement_ads_procedure
     {"I", nullptr},   // isomorph_ads_procedure
     {"E", nullptr},   // edit_ads_procedure
-    {"B", nullptr},   // recode_ads_procedure
+    {"B", recode_ads_procedure},
     {"U", show_directory},
     {"SE", nullptr},  // show_ads_procedure
     {"FE", nullptr},  // file_ads_procedure (listing)
-    {"FD", nullptr},  // file_aas_procedure
+    {"FD", file_aas_procedure},
     {"GA", nullptr},  // export_davinci_a_procedure
     {"GB", nullptr},  // export_davinci_b_procedure
     {"CE", nullptr},  // [] { convert_picture_procedure(picture_kind::ads); }
