@@ -171,7 +171,8 @@ static void listing_header(const std::string& shown_path) {
 void show_directory() {
   std::vector<dir_entry> entries;
   const int count = list_directory(user_dir_path, entries);
-  const std::string shown_path = upper_case(user_dir_path);
+  // The path keeps the letter case it has on disk.
+  const std::string& shown_path = user_dir_path;
   listing_header(shown_path);
   if (count == 0) {
     set_cursor(1, empty_note_row + 1);

@@ -153,11 +153,6 @@ TEST_F(NamesTest, ListDirectory) {
   EXPECT_EQ(list_directory((root / "none").string(), entries), -1);
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The listing after `keys`, which end inside it.
 std::string listing_after(const std::string& keys) {
   start_memory_console(keys);
@@ -174,7 +169,7 @@ TEST_F(NamesTest, ListingPages) {
   fs::create_directory(root / "USER" / "F00D");
   // 59 entries now: F00, [F00D], F01 ... F57.
   std::string first = listing_after("");
-  EXPECT_EQ(screen_row(0), "FILES IN: " + upper(user_dir_path));
+  EXPECT_EQ(screen_row(0), "FILES IN: " + user_dir_path);
   EXPECT_EQ(screen_row(3).substr(0, 32), "F00                       [F00D]");
   EXPECT_EQ(screen_row(21).substr(52), "F55");
   EXPECT_EQ(screen_row(22), "");
@@ -195,7 +190,7 @@ TEST_F(NamesTest, ListingPages) {
 
 TEST_F(NamesTest, ListingEmptyAndMissing) {
   listing_after("x");
-  EXPECT_EQ(screen_row(7), "NO FILES IN " + upper(user_dir_path));
+  EXPECT_EQ(screen_row(7), "NO FILES IN " + user_dir_path);
   EXPECT_EQ(screen_row(23), "Press <Enter> to return to VORK Procedures");
   start_memory_console("x\r");
   show_directory();
