@@ -8,12 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 vork_install_packages
 vork_build "$VORK_BUILD" Release
 
-mkdir -p USER
-shopt -s nullglob
-for sample in "$VORK_ROOT"/examples/*.ATS "$VORK_ROOT"/examples/*.AAS; do
-  target="USER/$(basename "$sample")"
-  [ -e "$target" ] || cp "$sample" "$target"
-done
-shopt -u nullglob
+vork_user_dir
 
 exec "$VORK_BUILD/vork"

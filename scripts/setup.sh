@@ -60,3 +60,16 @@ vork_build() {
   cmake -S "$VORK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@"
   cmake --build "$dir" -j "$jobs"
 }
+
+# vork_user_dir: the default user directory USER in the current directory,
+# with the sample templates copied in; a file already there is never replaced.
+vork_user_dir() {
+  mkdir -p USER
+  local sample target
+  shopt -s nullglob
+  for sample in "$VORK_ROOT"/examples/*.ATS "$VORK_ROOT"/examples/*.AAS; do
+    target="USER/$(basename "$sample")"
+    [ -e "$target" ] || cp "$sample" "$target"
+  done
+  shopt -u nullglob
+}

@@ -5,4 +5,5 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 vork_install_packages
 vork_build "$VORK_BUILD" Release
+vork_user_dir
 ctest --test-dir "$VORK_BUILD" --output-on-failure </dev/null
