@@ -14,6 +14,7 @@
 #include "ops/products.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <new>
 
@@ -33,11 +34,12 @@ constexpr std::size_t initial_hash_slots = std::size_t{1} << 12;
 // linear-probing chains short.
 inline bool hash_too_full(std::size_t used, std::size_t slots) { return used * 2 >= slots; }
 
+// Fibonacci hashing: multiply by 2^64 / golden ratio and keep the high bits,
+// which depend on every bit of the code (pair codes of neighbouring states
+// differ only in their low bits).
 inline std::size_t hash_home(pair_code code, std::size_t slots) {
-  // Fibonacci hashing: multiply by 2^64 / golden ratio, keep the high bits.
   uint64_t h = static_cast<uint64_t>(code) * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h) & (slots - 1);
+  return static_cast<std::size_t>(h >> (64 - std::countr_zero(slots)));
 }
 
 int32_t hashed_find(const pair_table& table, const std::vector<pair_code>& state_to_pair,
@@ -47,6 +49,9 @@ int32_t hashed_find(const pair_table& table, const std::vector<pair_code>& state
   for (std::size_t i = hash_home(code, table.slots.size());; i = (i + 1) & mask) {
     int32_t s = table.slots[i];
     if (s < 0) return -1;
+    // A cut that renumbered the states leaves the table stale; it must then
+    // answer wrongly at worst, never read outside the codes.
+    if (static_cast<std::size_t>(s) >= state_to_pair.size()) continue;
     if (state_to_pair[s] == code) return s;
   }
 }
@@ -69,15 +74,9 @@ void hashed_grow(pair_table& table, const std::vector<pair_code>& state_to_pair)
   table.slots.swap(slots);
 }
 
-// Room for the state array to grow by half again, refused up front when the
-// memory cannot give it.
-void reserve_states(state_array& states) {
-  if (states.size() < states.capacity()) return;
-  std::size_t want = std::max<std::size_t>(1024, states.capacity() + states.capacity() / 2);
-  if (!can_allocate(want, sizeof(des_state))) throw std::bad_alloc();
-  states.reserve(want);
-}
-
+// Growth by half again keeps the peak of a reallocation (old and new storage
+// together) at 2.5 times the list instead of 3; a size the memory cannot give
+// is refused before it is asked for.
 template <class T>
 void reserve_more(std::vector<T>& list) {
   if (list.size() < list.capacity()) return;
@@ -110,9 +109,7 @@ bool interleave_and_meet(state_array& first, state_array& second, state_array& p
                          product_maps& maps, pair_map_mode mode) {
   event_list only_first, only_second;
   event_difference(used_events(first), used_events(second), only_first, only_second);
-  selfloop_events(first, only_second);
-  selfloop_events(second, only_first);
-  if (mem_error) return false;
+  if (!selfloop_events(first, only_second) || !selfloop_events(second, only_first)) return false;
   return meet_product(first, second, product, maps, mode);
 }
 
@@ -159,7 +156,11 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
                (mode == pair_map_mode::automatic && pairs <= dense_pair_limit &&
                 pairs <= std::numeric_limits<std::size_t>::max() &&
                 can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)));
-  std::vector<des_tran> out;
+  // Transitions are gathered in one flat list (state j's are the next
+  // trans_count[j] entries) and moved into the state records only when the
+  // state count is known, so the records are allocated once and never moved.
+  std::vector<des_tran> flat;
+  std::vector<uint32_t> trans_count;
   try {
     if (dense) {
       if (pairs > std::numeric_limits<std::size_t>::max() ||
@@ -175,14 +176,12 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
     }
     reserve_more(codes);
     codes.push_back(0);
-    reserve_states(product);
-    product.emplace_back();
 
-    for (std::size_t j = 0; j < product.size(); ++j) {
+    for (std::size_t j = 0; j < codes.size(); ++j) {
       const pair_code code = codes[j];
       const des_state& s1 = first[static_cast<std::size_t>(code % static_cast<pair_code>(n1))];
       const des_state& s2 = second[static_cast<std::size_t>(code / static_cast<pair_code>(n1))];
-      out.clear();
+      const std::size_t begin = flat.size();
       // Merge of the two sorted lists by label; equal labels pair up one to
       // one, in stored order.
       auto a = s1.trans.begin(), a_end = s1.trans.end();
@@ -197,16 +196,12 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
           continue;
         }
         const pair_code target_code = static_cast<pair_code>(n1) * b->target + a->target;
-        int32_t target;
-        if (dense) {
-          target = table.dense[static_cast<std::size_t>(target_code)];
-        } else {
-          target = hashed_find(table, codes, target_code);
-        }
+        int32_t target = dense ? table.dense[static_cast<std::size_t>(target_code)]
+                               : hashed_find(table, codes, target_code);
         if (target < 0) {
-          if (product.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+          if (codes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             throw std::bad_alloc();
-          target = static_cast<int32_t>(product.size());
+          target = static_cast<int32_t>(codes.size());
           reserve_more(codes);
           codes.push_back(target_code);
           if (dense) {
@@ -216,22 +211,37 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
             hashed_place(table.slots, target_code, target);
             ++table.used;
           }
-          reserve_states(product);
-          product.emplace_back();
         }
-        out.push_back(des_tran{target, a->event});
+        reserve_more(flat);
+        flat.push_back(des_tran{target, a->event});
         ++a;
         ++b;
       }
       // Labels come out ascending; only repeated labels (nondeterministic
       // operands) can leave targets out of order or repeated.
-      if (!std::is_sorted(out.begin(), out.end(), tran_less)) {
-        std::sort(out.begin(), out.end(), tran_less);
+      auto list_begin = flat.begin() + static_cast<std::ptrdiff_t>(begin);
+      auto not_ascending = [](const des_tran& x, const des_tran& y) { return !tran_less(x, y); };
+      if (std::adjacent_find(list_begin, flat.end(), not_ascending) != flat.end()) {
+        std::sort(list_begin, flat.end(), tran_less);
+        flat.erase(std::unique(list_begin, flat.end()), flat.end());
       }
-      out.erase(std::unique(out.begin(), out.end()), out.end());
+      reserve_more(trans_count);
+      trans_count.push_back(static_cast<uint32_t>(flat.size() - begin));
+    }
+
+    if (!can_allocate(codes.size(), sizeof(des_state))) throw std::bad_alloc();
+    product.resize(codes.size());
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < codes.size(); ++j) {
       des_state& p = product[j];
-      p.trans.assign(out.begin(), out.end());
-      if (is_marked(s1) && is_marked(s2)) p.status = marked_flag;
+      const std::size_t count = trans_count[j];
+      if (count) p.trans.assign(flat.begin() + static_cast<std::ptrdiff_t>(next),
+                                flat.begin() + static_cast<std::ptrdiff_t>(next + count));
+      next += count;
+      const pair_code code = codes[j];
+      if (is_marked(first[static_cast<std::size_t>(code % static_cast<pair_code>(n1))]) &&
+          is_marked(second[static_cast<std::size_t>(code / static_cast<pair_code>(n1))]))
+        p.status = marked_flag;
     }
   } catch (const std::bad_alloc&) {
     mem_error = 1;
@@ -244,8 +254,8 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
   return true;
 }
 
-void selfloop_events(state_array& states, const event_list& labels) {
-  if (labels.empty()) return;
+bool selfloop_events(state_array& states, const event_list& labels) {
+  if (labels.empty()) return true;
   std::vector<des_tran> merged;
   for (std::size_t i = 0; i < states.size(); ++i) {
     des_state& s = states[i];
@@ -264,9 +274,10 @@ void selfloop_events(state_array& states, const event_list& labels) {
       s.trans.assign(merged.begin(), merged.end());
     } catch (const std::bad_alloc&) {
       mem_error = 1;
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 void event_difference(const event_list& a, const event_list& b, event_list& a_only,

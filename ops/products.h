@@ -49,7 +49,9 @@ inline int32_t second_component(const product_maps& maps, int32_t state) {
 void release_pair_to_state(product_maps& maps);
 void free_product_maps(product_maps& maps);
 
-// Product over the shared labels. A state is marked when both components
+// Product over the shared labels. The operands' lists are merged by label;
+// where a label repeats (a nondeterministic state) the k-th transition of one
+// operand pairs with the k-th of the other. A state is marked when both components
 // are; no vocal output or timer data is carried; state 0 has `reached_flag`
 // set and every other state has clear scratch flags. An operand of 0 states
 // gives 0 states and empty maps. False when memory ran out (mem_error set,
@@ -59,7 +61,8 @@ bool meet_product(const state_array& first, const state_array& second,
                   pair_map_mode mode = pair_map_mode::automatic);
 
 // Every state gets a selfloop on each label of the list (equal ones kept once).
-void selfloop_events(state_array& states, const event_list& labels);
+// False (mem_error set) when memory ran out.
+bool selfloop_events(state_array& states, const event_list& labels);
 
 // a_only = a \ b, b_only = b \ a, both sorted.
 void event_difference(const event_list& a, const event_list& b,

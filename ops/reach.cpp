@@ -285,11 +285,10 @@ bool bfs_recode(state_array& states, std::vector<int32_t>& new_number) {
     for (const des_tran& t : to.trans)
       if (in_range(t.target, n) && new_number[t.target] >= 0)
         to.trans[out++] = des_tran{new_number[t.target], t.event};
+    // Lists keep their stored order; only targets change. For a state with
+    // two targets under one label this can leave them out of target order,
+    // which is how recoded files have always been written.
     to.trans.resize(out);
-    // Renumbering may reorder the targets of one label; the sorted-list rule
-    // wants them ascending again.
-    if (!std::is_sorted(to.trans.begin(), to.trans.end(), tran_less))
-      std::sort(to.trans.begin(), to.trans.end(), tran_less);
   }
   states.swap(recoded);
   return true;

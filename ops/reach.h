@@ -50,8 +50,9 @@ void prune_event_list(event_list& list, const event_list& used);
 void prune_time_bounds(time_bound_list& bounds, const event_list& used);
 
 // Cuts to the states reachable from state 0, renumbered in their old order.
-// When `state_to_pair` is given, its entries move with their states. True when
-// states were removed (the side lists are then the caller's to prune).
+// When `state_to_pair` is given, its entries move with their states (a
+// product's pair_to_state map then no longer answers and should be released).
+// True when states were removed (the side lists are then the caller's to prune).
 bool reach_states(state_array& states, std::vector<int64_t>* state_to_pair = nullptr);
 // The same for the states both reachable and coreachable; when state 0 is not
 // coreachable the result has 0 states. Afterwards every state has both

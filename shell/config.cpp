@@ -2,4 +2,4 @@
 #include "shell/config.h"
 
 bool clock_mode = false;
-bool bell_on = true;
+bool bell_on = false;  // the bell starts off

@@ -227,6 +227,41 @@ state_array random_states(std::mt19937& rng, int32_t n, int labels) {
   return states;
 }
 
+// The product as the plain algorithm states it: a full pair table, and each
+// transition put in place by sorted insertion.
+state_array plain_meet(const state_array& first, const state_array& second) {
+  const int64_t n1 = static_cast<int64_t>(first.size());
+  std::vector<int32_t> pair_to_state(first.size() * second.size(), -1);
+  std::vector<int64_t> state_to_pair = {0};
+  pair_to_state[0] = 0;
+  state_array product(1);
+  for (std::size_t j = 0; j < state_to_pair.size(); ++j) {
+    const des_state& s1 = first[state_to_pair[j] % n1];
+    const des_state& s2 = second[state_to_pair[j] / n1];
+    std::size_t a = 0, b = 0;
+    while (a < s1.trans.size() && b < s2.trans.size()) {
+      if (s1.trans[a].event != s2.trans[b].event) {
+        (s1.trans[a].event < s2.trans[b].event ? a : b)++;
+        continue;
+      }
+      int64_t code = n1 * s2.trans[b].target + s1.trans[a].target;
+      if (pair_to_state[code] < 0) {
+        pair_to_state[code] = static_cast<int32_t>(state_to_pair.size());
+        state_to_pair.push_back(code);
+      }
+      add_state_tran(product, static_cast<int32_t>(j), s1.trans[a].event, pair_to_state[code]);
+      ++a;
+      ++b;
+    }
+  }
+  product.resize(state_to_pair.size());
+  for (std::size_t j = 0; j < product.size(); ++j)
+    if (is_marked(first[state_to_pair[j] % n1]) && is_marked(second[state_to_pair[j] / n1]))
+      product[j].status = marked_flag;
+  product[0].status |= reached_flag;
+  return product;
+}
+
 bool same_states(const state_array& a, const state_array& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -236,7 +271,7 @@ bool same_states(const state_array& a, const state_array& b) {
   return true;
 }
 
-TEST(ProductsTest, HashedPairMapGivesTheDenseResult) {
+TEST(ProductsTest, DenseAndHashedPairMapsGiveThePlainProduct) {
   std::mt19937 rng(20261215);
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
@@ -249,6 +284,7 @@ TEST(ProductsTest, HashedPairMapGivesTheDenseResult) {
     EXPECT_FALSE(dense_maps.pair_to_state.hashed);
     EXPECT_TRUE(hashed_maps.pair_to_state.hashed);
     EXPECT_GT(dense_product.size(), 5000u);  // the hashed map has had to grow
+    EXPECT_TRUE(same_states(dense_product, plain_meet(first, second)));
     EXPECT_TRUE(same_states(dense_product, hashed_product));
     EXPECT_EQ(dense_maps.state_to_pair, hashed_maps.state_to_pair);
     for (int32_t x2 = 0; x2 < static_cast<int32_t>(second.size()); x2 += 3)

@@ -148,8 +148,8 @@ TEST(ReachTest, BfsRecodeNumbersByDiscoveryAndDropsTimers) {
       {"earlier_transition_gets_smaller_number", 4, {{0, 1, 3}, {0, 2, 1}, {3, 4, 2}}, {},
        "0:1>1 2>2 | 1:4>3 | 2:| 3:| "},
       {"unreached_states_fall_away", 4, {{0, 1, 3}, {1, 1, 0}}, {1}, "0:1>1 | 1:| "},
-      {"targets_of_one_label_stay_ascending", 3, {{0, 1, 1}, {0, 1, 2}, {0, 0, 2}}, {},
-       "0:0>1 1>1 1>2 | 1:| 2:| "},
+      {"targets_of_one_label_keep_stored_order", 3, {{0, 1, 1}, {0, 1, 2}, {0, 0, 2}}, {},
+       "0:0>1 1>2 1>1 | 1:| 2:| "},
   };
   for (const recode_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,62 @@
+# Shared set-up for run.sh and test.sh: installs what the build needs and
+# builds VORK. Sourced, not run; it expects `set -euo pipefail` from the caller.
+
+VORK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VORK_BUILD="$VORK_ROOT/build"
+# Debian packages: compiler and make, CMake, ncurses, GoogleTest, Google
+# Benchmark, and Graphviz for the transition diagrams.
+VORK_PACKAGES=(g++ make cmake libncurses-dev libgtest-dev libbenchmark-dev graphviz)
+
+vork_say() { printf 'vork setup: %s\n' "$*" >&2; }
+
+vork_missing_packages() {
+  local package
+  for package in "${VORK_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      printf '%s\n' "$package"
+    fi
+  done
+}
+
+vork_install_packages() {
+  if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+    vork_say "this is not a Debian-like system (no dpkg/apt-get)."
+    vork_say "please install by hand: ${VORK_PACKAGES[*]}"
+    vork_say "trying to build with what is there."
+    return 0
+  fi
+  local missing
+  missing="$(vork_missing_packages | tr '\n' ' ')"
+  if [ -z "${missing// /}" ]; then
+    return 0
+  fi
+  local -a as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      as_root=(sudo)
+    else
+      vork_say "missing packages: $missing"
+      vork_say "cannot install them: not root and no sudo. Install them as root and run again."
+      exit 1
+    fi
+  fi
+  vork_say "installing: $missing"
+  # shellcheck disable=SC2086  # the package names are separate words
+  if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
+     ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+         apt-get install -y -q --no-install-recommends $missing; then
+    vork_say "could not install: $missing"
+    vork_say "install them by hand (apt-get install $missing) and run again."
+    exit 1
+  fi
+}
+
+# vork_build BUILD_DIR BUILD_TYPE [cmake options...]
+vork_build() {
+  local dir="$1" type="$2"
+  shift 2
+  local jobs
+  jobs="$(nproc 2>/dev/null || echo 2)"
+  cmake -S "$VORK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@"
+  cmake --build "$dir" -j "$jobs"
+}

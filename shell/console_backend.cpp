@@ -1,0 +1,328 @@
+// Console backends: an ncurses terminal, headless stdin/stdout, and memory.
+//
+// Headless and memory share one rule for showing the model: whenever a key
+// is about to be read and the screen text differs from the last one shown,
+// the 25 trimmed rows and a form-feed line are written (headless) or kept
+// (memory). Both decode their key bytes with decode_key.
+#include <curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "shell/console_backend.h"
+
+namespace {
+
+enum class backend_kind { none, terminal, headless, memory };
+backend_kind active = backend_kind::none;
+
+// Screen capture shared by headless and memory.
+std::string last_shown;
+bool shown_any = false;
+
+// Memory backend.
+std::string memory_keys;
+std::size_t memory_pos = 0;
+std::vector<std::string> screens;
+
+// Headless backend: stdin read unbuffered into our own buffer, so that a
+// page-key sequence can be looked at before anything is consumed.
+std::string input;
+std::size_t input_pos = 0;
+bool input_ended = false;
+
+// Terminal backend.
+bool curses_on = false;
+bool too_small = false;
+bool exit_hooks_set = false;
+const char enlarge_request[] = "Please enlarge the terminal to 80 x 25";
+// Consecutive read errors after which the terminal counts as gone.
+constexpr int max_read_errors = 1000;
+
+const char page_up_sequence[] = "[5~";
+const char page_down_sequence[] = "[6~";
+
+// Gives true when the model's text changed since it was last shown, and
+// remembers it as shown.
+bool take_changed_screen(std::string& text) {
+  text = screen_text();
+  if (shown_any && text == last_shown) return false;
+  last_shown = text;
+  shown_any = true;
+  return true;
+}
+
+void write_headless_screen() {
+  std::string text;
+  if (!take_changed_screen(text)) return;
+  text += "\f\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void restore_terminal() {
+  if (curses_on) {
+    endwin();
+    curses_on = false;
+  }
+}
+
+void on_exit_signal(int sig) {
+  restore_terminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void set_exit_hooks() {
+  if (exit_hooks_set) return;
+  exit_hooks_set = true;
+  std::atexit(restore_terminal);
+  struct sigaction action {};
+  action.sa_handler = on_exit_signal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+void reset_capture() {
+  last_shown.clear();
+  shown_any = false;
+}
+
+// Windows-style attribute (blue, green, red bits; bit 3 bright; high nibble
+// background) as curses attributes. The default grey on black is plain.
+chtype curses_attr(uint8_t attr) {
+  if (attr == default_attr) return A_NORMAL;
+  auto curses_color = [](int w) { return ((w & 1) << 2) | (w & 2) | ((w & 4) >> 2); };
+  chtype bright = (attr & 8) ? A_BOLD : A_NORMAL;
+  if (!has_colors()) return ((attr >> 4) != 0 ? A_REVERSE : A_NORMAL) | bright;
+  int fg = curses_color(attr & 7), bg = curses_color((attr >> 4) & 7);
+  int pair = 1 + fg + 8 * bg;
+  if (pair >= COLOR_PAIRS) return A_REVERSE | bright;
+  init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+  return COLOR_PAIR(pair) | bright;
+}
+
+void draw_terminal() {
+  if (LINES < screen_rows || COLS < screen_cols) {
+    if (!too_small) {
+      too_small = true;
+      erase();
+      mvaddnstr(0, 0, enlarge_request, COLS);
+      refresh();
+    }
+    return;
+  }
+  if (too_small) {
+    too_small = false;
+    clear();
+    screen.dirty_rows = (1u << screen_rows) - 1;
+  }
+  chtype line[screen_cols];
+  for (int r = 0; r < screen_rows; ++r) {
+    if (!(screen.dirty_rows & (1u << r))) continue;
+    for (int c = 0; c < screen_cols; ++c) {
+      unsigned char ch = static_cast<unsigned char>(screen.chars[r][c]);
+      if (ch < 32 || ch > 126) ch = '?';  // control and non-ASCII bytes would break the grid
+      line[c] = ch | curses_attr(screen.attrs[r][c]);
+    }
+    mvaddchnstr(r, 0, line, screen_cols);
+  }
+  screen.dirty_rows = 0;
+  move(screen.row, screen.column);
+  refresh();
+}
+
+int terminal_key() {
+  draw_terminal();
+  int errors = 0;
+  for (;;) {
+    int ch = getch();
+    if (ch == KEY_RESIZE) {
+      clear();
+      screen.dirty_rows = (1u << screen_rows) - 1;
+      too_small = false;
+      draw_terminal();
+      continue;
+    }
+    if (ch == ERR) {
+      if (++errors > max_read_errors) fatal_stop("vork: terminal input lost\n");
+      continue;
+    }
+    errors = 0;
+    if (too_small) continue;
+    switch (ch) {
+      case KEY_PPAGE:
+        return 'U';
+      case KEY_NPAGE:
+        return 'D';
+      case KEY_BACKSPACE:
+      case 127:
+      case 8:
+        return key_backspace;
+      case KEY_ENTER:
+      case 10:
+      case 13:
+        return key_enter;
+    }
+    if (ch >= KEY_MIN) return 0;
+    return ch & 0xff;
+  }
+}
+
+[[noreturn]] void headless_input_ended() {
+  std::fputs("vork: end of input\n", stderr);
+  std::exit(2);
+}
+
+// True when stdin has a byte (or end of file) ready without waiting.
+bool input_ready() {
+  pollfd p{0, POLLIN, 0};
+  int n;
+  do n = poll(&p, 1, 0);
+  while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+void read_more_input() {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(0, buffer, sizeof buffer);
+    if (n > 0) {
+      input.append(buffer, n);
+      return;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    input_ended = true;
+    return;
+  }
+}
+
+int headless_key() {
+  write_headless_screen();
+  for (;;) {
+    if (input_pos < input.size()) {
+      int key = decode_key(input, input_pos, input_ended);
+      if (key >= 0) {
+        if (input_pos == input.size()) {
+          input.clear();
+          input_pos = 0;
+        }
+        return key;
+      }
+      // An Esc that may begin a page sequence: look for more only if it is
+      // already there; otherwise it is a plain Esc.
+      if (!input_ready()) return decode_key(input, input_pos, true);
+    } else if (input_ended) {
+      headless_input_ended();
+    }
+    read_more_input();
+  }
+}
+
+int memory_key() {
+  std::string text;
+  if (take_changed_screen(text)) screens.push_back(text);
+  if (memory_pos >= memory_keys.size()) throw console_end_of_input{};
+  return decode_key(memory_keys, memory_pos, true);
+}
+
+}  // namespace
+
+int decode_key(const std::string& bytes, std::size_t& pos, bool complete) {
+  unsigned char byte = static_cast<unsigned char>(bytes[pos]);
+  if (byte == key_esc) {
+    std::string rest = bytes.substr(pos + 1, 3);
+    if (rest == page_up_sequence || rest == page_down_sequence) {
+      pos += 4;
+      return rest == page_up_sequence ? 'U' : 'D';
+    }
+    bool may_continue = rest.size() < 3 && (std::string(page_up_sequence).starts_with(rest) ||
+                                            std::string(page_down_sequence).starts_with(rest));
+    if (!complete && may_continue) return -1;
+    ++pos;
+    return key_esc;
+  }
+  ++pos;
+  if (byte == '\r' || byte == '\n') return key_enter;
+  if (byte == 127 || byte == 8) return key_backspace;
+  return byte;
+}
+
+void show_screen() {
+  if (active == backend_kind::terminal && curses_on) draw_terminal();
+}
+
+int wait_key() {
+  switch (active) {
+    case backend_kind::terminal:
+      return terminal_key();
+    case backend_kind::headless:
+      return headless_key();
+    case backend_kind::memory:
+      return memory_key();
+    case backend_kind::none:
+      break;
+  }
+  throw console_end_of_input{};
+}
+
+void sound_bell() {
+  if (active == backend_kind::terminal && curses_on) beep();
+}
+
+void start_terminal_console() {
+  stop_console();
+  reset_screen_model();
+  set_exit_hooks();
+  if (newterm(nullptr, stdout, stdin) == nullptr) fatal_stop("vork: cannot open the terminal\n");
+  curses_on = true;
+  set_escdelay(0);
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  if (has_colors()) start_color();
+  too_small = false;
+  active = backend_kind::terminal;
+  draw_terminal();
+}
+
+void start_headless_console() {
+  stop_console();
+  reset_screen_model();
+  reset_capture();
+  input.clear();
+  input_pos = 0;
+  input_ended = false;
+  active = backend_kind::headless;
+}
+
+void start_memory_console(const std::string& keys) {
+  stop_console();
+  reset_screen_model();
+  reset_capture();
+  memory_keys = keys;
+  memory_pos = 0;
+  screens.clear();
+  active = backend_kind::memory;
+}
+
+const std::vector<std::string>& memory_screens() { return screens; }
+
+void stop_console() {
+  if (active == backend_kind::headless) std::fflush(stdout);
+  restore_terminal();
+  active = backend_kind::none;
+}
+
+void fatal_stop(const char* message) {
+  stop_console();
+  std::fputs(message, stderr);
+  std::exit(1);
+}

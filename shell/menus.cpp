@@ -1,0 +1,487 @@
+// Splash screen, main menu, the TTG and ATG procedure menus and their dialogs.
+//
+// Each procedure menu is a table of codes. A code is one key, or two keys
+// when its first key opens a group; a key opens a group exactly when some
+// code of the table has two keys and starts with it. The tables are the one
+// place where procedures are wired to the menus.
+#include "shell/menus.h"
+
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <vector>
+
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/names.h"
+#include "shell/procedures.h"
+#include "shell/startup.h"
+#include "store/model.h"
+
+static menu_entry ttg_entries[] = {
+    {"0", nullptr},    // create_tds_procedure
+    {"1\r", nullptr},  // selfloop_tds_procedure
+    {"10", nullptr},   // complement_tds_procedure
+    {"11", nullptr},   // localize_procedure
+    {"2", nullptr},    // trim_tds_procedure
+    {"3", nullptr},    // sync_procedure
+    {"4", nullptr},    // meet_procedure
+    {"5", nullptr},    // supcon_procedure
+    {"6", nullptr},    // mutex_tds_procedure
+    {"7", nullptr},    // condat_procedure
+    {"8", nullptr},    // supreduce_procedure
+    {"9", nullptr},    // minstate_procedure
+    {"P0", nullptr},   // project_procedure
+    {"P1", nullptr},   // convert_procedure
+    {"H0", nullptr},   // vocalize_procedure
+    {"H1", nullptr},   // outconsis_procedure
+    {"H2", nullptr},   // hiconsis_procedure
+    {"H3", nullptr},   // higen_procedure
+    {"H4", nullptr},   // allevents_procedure
+    {"H5", nullptr},   // sanity_procedure (not listed on the screen)
+    {"R1", nullptr},   // supnorm_procedure
+    {"I", nullptr},    // isomorph_tds_procedure
+    {"N", nullptr},    // nonconflict_procedure
+    {"E", nullptr},    // edit_tds_procedure
+    {"B", nullptr},    // recode_tds_procedure
+    {"U", show_directory},
+    {"SE", nullptr},   // show_tds_procedure
+    {"SA", nullptr},   // show_dat_procedure
+    {"SX", nullptr},   // show_txt_procedure
+    {"FE", nullptr},   // file_tds_procedure (listing)
+    {"FA", nullptr},   // file_dat_procedure (listing)
+    {"FD", nullptr},   // file_ats_procedure
+    {"GA", nullptr},   // export_davinci_a_procedure
+    {"GB", nullptr},   // export_davinci_b_procedure
+    {"GC", nullptr},   // export_gml_procedure (not listed on the screen)
+    {"GD", nullptr},   // export_edge_list_procedure (not listed on the screen)
+    {"CE", nullptr},   // [] { convert_picture_procedure(picture_kind::tds); }
+    {"DE", nullptr},   // [] { display_picture_procedure(picture_kind::tds); }
+};
+
+static menu_entry atg_entries[] = {
+    {"0", nullptr},   // create_ads_procedure
+    {"1", nullptr},   // selfloop_ads_procedure
+    {"2", nullptr},   // trim_ads_procedure
+    {"3", nullptr},   // timed_graph_procedure
+    {"4", nullptr},   // comp_procedure
+    {"5", nullptr},   // mutex_ads_procedure
+    {"6", nullptr},   // complement_ads_procedure
+    {"I", nullptr},   // isomorph_ads_procedure
+    {"E", nullptr},   // edit_ads_procedure
+    {"B", nullptr},   // recode_ads_procedure
+    {"U", show_directory},
+    {"SE", nullptr},  // show_ads_procedure
+    {"FE", nullptr},  // file_ads_procedure (listing)
+    {"FD", nullptr},  // file_aas_procedure
+    {"GA", nullptr},  // export_davinci_a_procedure
+    {"GB", nullptr},  // export_davinci_b_procedure
+    {"CE", nullptr},  // [] { convert_picture_procedure(picture_kind::ads); }
+    {"DE", nullptr},  // [] { display_picture_procedure(picture_kind::ads); }
+};
+
+// Keys each menu accepts at its prompt; group keys are among them.
+static const char main_keys[] = "IRBTAXCO";
+static const char ttg_keys[] = "0123456789PHRNIBEDSOXGFAUC";
+static const char atg_keys[] = "0123456IBEDSOXGFTUC";
+
+// Set by A in the TTG menu and T in the ATG menu so that the main loop goes
+// straight into the other procedure menu.
+static bool to_atg_menu = false;
+static bool to_ttg_menu = false;
+
+static std::vector<menu_entry*> table(menu_kind menu) {
+  std::vector<menu_entry*> entries;
+  if (menu == menu_kind::ttg) {
+    for (menu_entry& entry : ttg_entries) entries.push_back(&entry);
+  } else {
+    for (menu_entry& entry : atg_entries) entries.push_back(&entry);
+  }
+  return entries;
+}
+
+menu_entry* find_menu_entry(menu_kind menu, const std::string& code) {
+  for (menu_entry* entry : table(menu)) {
+    if (code == entry->code) return entry;
+  }
+  return nullptr;
+}
+
+static bool opens_group(menu_kind menu, int key) {
+  for (menu_entry* entry : table(menu)) {
+    if (entry->code[0] == key && entry->code[1] != '\0') return true;
+  }
+  return false;
+}
+
+// Rows and columns counted from 0, as everywhere in the dialogs.
+static void put_at(int row, int column, const std::string& text) {
+  set_cursor(column + 1, row + 1);
+  put_text(text);
+}
+
+static int upper_key(int key) {
+  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+}
+
+static void echo_key(int key) {
+  if (key >= 32 && key < 127) put_char(static_cast<char>(key));
+}
+
+// Reads keys at the cursor until one of `keys` (or a special key, 0) comes.
+static int read_menu_key(const char* keys) {
+  int row = cursor_row();
+  int column = cursor_column();
+  for (;;) {
+    set_cursor(column + 1, row + 1);
+    clear_to_eol();
+    int key = read_key();
+    echo_key(key);
+    key = upper_key(key);
+    if (key == 0 || (key > 0 && key < 256 && std::strchr(keys, key) != nullptr)) return key;
+  }
+}
+
+static int read_second_key() {
+  clear_to_eol();
+  int key = read_key();
+  echo_key(key);
+  return upper_key(key);
+}
+
+void not_available() {
+  clear_screen();
+  put_at(1, 2, "Not yet available! ");
+  put_at(2, 2, "Press a key to continue ");
+  read_key();
+}
+
+// --- Splash -----------------------------------------------------------------
+
+static const char* const splash_picture[] = {
+    "       OOO                 OOO",
+    "     O     O     11      O     O",
+    " --> O  0  O ----------> O  1  O",
+    "     O     O             O     O",
+    "       OOO                 OOO",
+    "        ^                   |",
+    "        |                   | 12",
+    "        |                   |",
+    "      0 |                   v",
+    "        |                  OOO",
+    "        |                O     O",
+    "        +--------------- O  2  O",
+    "                         O     O",
+    "                           OOO",
+};
+
+static const char* const splash_letters[] = {
+    "#     #   #####   ######   #    #",
+    "#     #  #     #  #     #  #   #",
+    "#     #  #     #  #     #  #  #",
+    " #   #   #     #  ######   ###",
+    " #   #   #     #  #   #    #  #",
+    "  # #    #     #  #    #   #   #",
+    "   #      #####   #     #  #    #",
+};
+
+void show_splash() {
+  clear_screen();
+  int row = 5;
+  for (const char* line : splash_picture) put_at(row++, 7, line);
+  row = 5;
+  for (const char* line : splash_letters) put_at(row++, 43, line);
+  put_at(12, 52, "VORK 2016.07.01");
+  set_cursor(1, 24);
+  read_key();
+  clear_screen();
+}
+
+// --- Procedure menus --------------------------------------------------------
+
+static void put_column(int row, int column, std::initializer_list<const char*> lines) {
+  for (const char* line : lines) put_at(row++, column, line);
+}
+
+// Long paths keep their head and their tail, which tell most.
+static std::string shown_path(const std::string& path) {
+  if (path.size() < 59) return path;
+  return path.substr(0, 3) + "..." + path.substr(path.size() - 52);
+}
+
+static void put_directory_lines(int path_row, int count_row) {
+  put_at(path_row, 5, "User directory: " + shown_path(user_dir_path));
+  std::vector<dir_entry> entries;
+  int count = list_directory(user_dir_path, entries);
+  set_cursor(6, count_row + 1);
+  if (count < 0) {
+    put_text("Number files: DIRECTORY NOT SET!");
+  } else {
+    put_format("Number files: %d", count);
+  }
+}
+
+static void draw_ttg_menu() {
+  clear_screen();
+  put_at(3, 31, "VORK PROCEDURES: TTGs");
+  put_column(6, 5, {"0: Create", "1: Selfloop", "2: Trim", "3: Sync", "4: Meet", "5: Supcon",
+                    "6: Mutex", "7: Condat", "8: Supreduce", "9: Minstate", "10: Complement",
+                    "11: Localize"});
+  put_column(6, 31, {"P0: Project", "P1: Convert"});
+  put_column(9, 31, {"H0: Vocalize", "H1: Outconsis", "H2: Hiconsis", "H3: Higen", "H4: Allevents"});
+  put_at(16, 31, "R1: Supnorm");
+  put_column(6, 53, {"I: Isomorph", "N: Nonconflict", "E: Edit", "B: BFS-recode",
+                     "U: User file directory", "SE/SA/SX: Show TDS/DAT/TXT",
+                     "FE/FA/FD: File TDS/DAT/ATS", "GA/GB: Export DaVinci file",
+                     "CE/DE: Convert/Display TDS"});
+  put_column(16, 53, {"A: Go to ATG procedures", "X: Exit to main menu"});
+  put_directory_lines(21, 23);
+  put_at(19, 31, "Procedure desired: ");
+}
+
+static void draw_atg_menu() {
+  clear_screen();
+  put_at(3, 31, "VORK PROCEDURES: ATGs");
+  put_column(7, 5, {"0: Create", "1: Selfloop", "2: Trim", "3: Timed Graph", "4: Compose",
+                    "5: Mutex", "6: Complement"});
+  put_at(16, 5, "I: Isomorph");
+  put_column(7, 53, {"E: Edit", "B: BFS-recode", "U: User file directory", "SE: Show ADS",
+                     "FE/FD: File ADS/AAS", "GA/GB: Export DaVinci file",
+                     "CE/DE: Convert/Display ADS"});
+  put_column(15, 53, {"T: Go to TTG procedures", "X: Exit to main menu"});
+  put_directory_lines(22, 24);
+  put_at(20, 31, "Procedure desired: ");
+}
+
+// Procedures catch their own allocation failures; one that slips through
+// still must not end the session, so it is reported as the frame would.
+static void run_procedure(procedure run) {
+  try {
+    run();
+  } catch (const std::bad_alloc&) {
+    mem_error = 0;
+    memory_note();
+    return_prompt();
+  }
+}
+
+// One procedure menu until X, or until A (TTG) / T (ATG) hands over.
+static void procedure_menu(menu_kind menu) {
+  bool ttg = menu == menu_kind::ttg;
+  for (;;) {
+    if (ttg) {
+      draw_ttg_menu();
+    } else {
+      draw_atg_menu();
+    }
+    int key = read_menu_key(ttg ? ttg_keys : atg_keys);
+    if (key == 0 || key == 'O') continue;
+    if (key == 'X') return;
+    if (ttg && key == 'A') {
+      to_atg_menu = true;
+      return;
+    }
+    if (!ttg && key == 'T') {
+      to_ttg_menu = true;
+      return;
+    }
+    std::string code(1, static_cast<char>(key));
+    if (opens_group(menu, key)) {
+      int second = read_second_key();
+      if (second <= 0 || second > 255) continue;
+      code += static_cast<char>(second);
+    }
+    menu_entry* entry = find_menu_entry(menu, code);
+    if (entry == nullptr) continue;
+    if (entry->run == nullptr) {
+      not_available();
+    } else {
+      run_procedure(entry->run);
+    }
+  }
+}
+
+void ttg_menu() { procedure_menu(menu_kind::ttg); }
+void atg_menu() { procedure_menu(menu_kind::atg); }
+
+// --- Intro ------------------------------------------------------------------
+
+// The intro text ships beside the program; a copy in the working directory
+// serves when the program's directory has none.
+static std::string intro_path() {
+  std::string directory = program_directory();
+  if (!directory.empty()) {
+    std::string path = directory + "/vorkinfo.txt";
+    if (std::ifstream(path)) return path;
+  }
+  return "vorkinfo.txt";
+}
+
+// Intro pages are found by line index; a page start is remembered each time
+// the reader pages forward, so paging back retraces them.
+enum class pager_answer { next, back, quit };
+
+static pager_answer intro_pager(bool end_mode) {
+  clear_row(23);
+  put_at(23, 0, " D=PgDn  U=PgUp  Esc (Return to Main Options)  ");
+  for (;;) {
+    int key = upper_key(read_key());
+    if ((key == key_enter || key == 'D') && !end_mode) return pager_answer::next;
+    if (key == 'U') return pager_answer::back;
+    if (key == key_esc) return pager_answer::quit;
+  }
+}
+
+void show_intro() { show_intro_file(intro_path()); }
+
+void show_intro_file(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) {
+    clear_screen();
+    put_at(7, 24, "FILE VORKINFO.TXT NOT FOUND!");
+    return_prompt();
+    return;
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(0, screen_cols - 1));
+  }
+  std::vector<std::size_t> page_starts;
+  std::size_t next = 0;
+  clear_screen();
+  for (;;) {
+    bool at_end = next == lines.size();
+    bool page_break = !at_end && !lines[next].empty() && lines[next][0] == '$';
+    if (!at_end && !page_break) {
+      const std::string& line = lines[next++];
+      if (line.empty() || line[0] != '#') put_text(line);
+      new_line();
+      continue;
+    }
+    if (page_break) ++next;
+    pager_answer answer = intro_pager(at_end);
+    if (answer == pager_answer::quit) return;
+    if (answer == pager_answer::next) {
+      page_starts.push_back(next);
+    } else {
+      if (page_starts.empty()) continue;  // the first page has nothing before it
+      page_starts.pop_back();
+      next = page_starts.empty() ? 0 : page_starts.back();
+    }
+    clear_screen();
+  }
+}
+
+// --- Reset of the user directory --------------------------------------------
+
+static void put_lines(std::initializer_list<const char*> lines) {
+  for (const char* line : lines) {
+    put_text(line);
+    new_line();
+  }
+}
+
+void reset_user_directory() {
+  clear_screen();
+  new_line();
+  new_line();
+  put_lines({"            RESETTING USER FILE DIRECTORY PATH", "",
+             "Files that you create while using VORK will be stored, by default,",
+             "in the current directory.  However, it is often convenient to copy",
+             "these files into a ramdisk or other location for speed of processing ",
+             "during the session.", "",
+             "If you wish to use an alternative directory, enter the corresponding",
+             "path (e.g.  /tmp or /home/me/VORK ) in response to the prompt.", ""});
+  new_line();
+  put_format("Current directory path is %s. OK?  (*y/n)  ", user_dir_path.c_str());
+  int key = read_key();
+  if (key != 'N' && key != 'n') return;
+  echo_key(key);
+
+  new_line();
+  new_line();
+  put_text("Have you created an alternative user directory? (*y/n)  ");
+  key = read_key();
+  if (key == key_esc) return;
+  echo_key(key);
+  if (key == 'N' || key == 'n') {
+    new_line();
+    new_line();
+    put_text("Create new directory at the OS level,");
+    new_line();
+    put_text("then restart VORK.");
+    new_line();
+    new_line();
+    put_text("Press any key to continue   ");
+    read_key();
+    return;
+  }
+
+  new_line();
+  new_line();
+  put_text("Enter path for new user directory:  ");
+  std::string path;
+  if (edit_line(path, 79, true) == key_esc) return;
+  // A relative path is fixed against today's working directory, so that
+  // vork.ini names the same directory when VORK starts elsewhere.
+  if (path[0] != '/') {
+    std::string cwd = current_directory();
+    if (!cwd.empty()) path = (cwd.back() == '/' ? cwd : cwd + "/") + path;
+  }
+  if (!directory_usable(path)) {
+    new_line();
+    new_line();
+    put_format("Directory %s does not exist!", path.c_str());
+    set_cursor(1, 24);
+    clear_to_eol();
+    put_text("Press <Enter> to return VORK Procedures  ");
+    while (read_key() != key_enter) {
+    }
+    return;
+  }
+  set_user_directory(path);
+  write_configuration(config_path);
+}
+
+// --- Main menu --------------------------------------------------------------
+
+static void draw_main_menu() {
+  clear_screen();
+  put_at(4, 24, "PROGRAM VORK");
+  put_at(7, 24, "MAIN OPTIONS");
+  put_column(9, 24, {"I:  Introduction to VORK", "A:  VORK Procedures (Activity Transition Graph)",
+                     "T:  VORK Procedures (Timed Transition Graph)",
+                     "R:  Reset USER File Directory Path"});
+  put_at(13, 24, std::string("B:  Bell (") + (bell_on ? "On" : "Off") + ")");
+  put_at(14, 24, std::string("C:  Clocking mode (") + (clock_mode ? "On" : "Off") + ")");
+  put_at(15, 24, "X:  Quit VORK");
+  put_at(20, 24, "Option desired?    ");
+}
+
+void main_loop() {
+  for (;;) {
+    bool handed_over = to_atg_menu || to_ttg_menu;
+    if (to_atg_menu) {
+      to_atg_menu = false;
+      atg_menu();
+    }
+    if (to_ttg_menu) {
+      to_ttg_menu = false;
+      ttg_menu();
+    }
+    if (handed_over) continue;
+    draw_main_menu();
+    switch (read_menu_key(main_keys)) {
+      case 'I': show_intro(); break;
+      case 'R': reset_user_directory(); break;
+      case 'B': bell_on = !bell_on; break;
+      case 'C': clock_mode = !clock_mode; break;
+      case 'T': ttg_menu(); break;
+      case 'A': atg_menu(); break;
+      case 'O': not_available(); break;
+      case 'X': clear_screen(); return;
+      default: break;
+    }
+  }
+}

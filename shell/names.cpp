@@ -1,0 +1,221 @@
+// File names: the user directory, name prompts and the directory listing.
+//
+// Every path a procedure uses is user_dir + bare name + upper-case extension.
+// A typed name that could leave the user directory ("/" anywhere, or a name
+// that with its extension is "." or "..") never reaches the file system: it
+// counts as a missing operand or asks again for a result.
+#include "shell/names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "shell/console.h"
+
+std::string user_dir_path;
+std::string user_dir;
+name_slot first_name, second_name, third_name;
+
+// File names are typed into a field of this width.
+constexpr int name_length = 20;
+// The listing: three entries to a line from row 3; row 22 ends a page.
+constexpr int listing_first_row = 3;
+constexpr int listing_last_row = 22;
+constexpr int entries_per_line = 3;
+constexpr int empty_note_row = 7;
+
+static std::string upper_case(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string bare_name(const std::string& name) {
+  std::size_t skip = 0;
+  while (skip < 2 && skip < name.size() && name[skip] == ' ') ++skip;
+  return name.substr(skip);
+}
+
+std::string file_path(const std::string& name, const std::string& extension) {
+  return user_dir + bare_name(name) + upper_case(extension);
+}
+
+static bool safe_name(const std::string& name, const std::string& extension) {
+  std::string leaf = bare_name(name) + upper_case(extension);
+  return name.find('/') == std::string::npos && extension.find('/') == std::string::npos &&
+         leaf != "." && leaf != "..";
+}
+
+static bool file_exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+static bool entry_exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The overwrite question; gives the key read (echoed unless Enter).
+static int ask_overwrite(const std::string& name) {
+  new_line();
+  put_format("Filename %s already exists.  OK to overwrite?  (*y/n)  ", name.c_str());
+  int key = read_answer_key();
+  new_line();
+  return key;
+}
+
+static bool overwrite_yes(int key) { return key == key_enter || key == 'Y' || key == 'y'; }
+
+// Prompt text, hint and a 20-character field; gives the editor's key.
+static int prompt_name(const std::string& prompt, std::string& typed) {
+  if (cursor_row() >= 23) {
+    clear_screen();
+    new_line();
+  }
+  put_text(prompt);
+  esc_hint();
+  int key = edit_line(typed, name_length);
+  new_line();
+  return key;
+}
+
+int ask_file_name(std::string& path, const std::string& extension, const std::string& prompt,
+                  std::string& name, name_mode mode) {
+  name.clear();
+  for (;;) {
+    std::string typed;
+    if (prompt_name(prompt, typed) == key_esc) return 1;
+    std::string candidate = file_path(typed, extension);
+    bool safe = safe_name(typed, extension);
+    if (mode == name_mode::existing) {
+      if (!safe || !file_exists(candidate)) {
+        new_line();
+        put_format("Filename %s not in directory!", typed.c_str());
+        new_line();
+        new_line();
+        continue;
+      }
+    } else if (!safe) {
+      continue;
+    } else if (entry_exists(candidate)) {
+      int key = ask_overwrite(typed);
+      if (key == key_esc) {
+        new_line();
+        return 1;
+      }
+      if (!overwrite_yes(key)) continue;
+    }
+    name = typed;
+    path = candidate;
+    return 0;
+  }
+}
+
+int ask_kept_name(const std::string& extension, const std::string& prompt) {
+  for (;;) {
+    std::string candidate = file_path(second_name.name, extension);
+    bool safe = safe_name(second_name.name, extension);
+    if (safe && !entry_exists(candidate)) {
+      second_name.path = candidate;
+      return 0;
+    }
+    if (safe) {
+      int key = ask_overwrite(second_name.name);
+      if (key == key_esc) {
+        new_line();
+        return 1;
+      }
+      if (overwrite_yes(key)) {
+        second_name.path = candidate;
+        return 0;
+      }
+    }
+    std::string typed;
+    if (prompt_name(prompt, typed) == key_esc) return 1;
+    second_name.name = typed;
+  }
+}
+
+int list_directory(const std::string& directory, std::vector<dir_entry>& entries) {
+  entries.clear();
+  const std::string where = directory.empty() ? "." : directory;
+  DIR* dir = opendir(where.c_str());
+  if (dir == nullptr) return -1;
+  while (dirent* item = readdir(dir)) {
+    std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_directory = item->d_type == DT_DIR;
+    if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+      struct stat info;
+      std::string full = where + "/" + name;
+      is_directory = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    entries.push_back({name, is_directory});
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const dir_entry& a, const dir_entry& b) { return a.name < b.name; });
+  return static_cast<int>(entries.size());
+}
+
+static void listing_header(const std::string& shown_path) {
+  clear_screen();
+  put_format("FILES IN: %s", shown_path.c_str());
+  set_cursor(1, listing_first_row + 1);
+}
+
+void show_directory() {
+  std::vector<dir_entry> entries;
+  const int count = list_directory(user_dir_path, entries);
+  const std::string shown_path = upper_case(user_dir_path);
+  listing_header(shown_path);
+  if (count == 0) {
+    set_cursor(1, empty_note_row + 1);
+    put_format("NO FILES IN %s", shown_path.c_str());
+    return_prompt();
+    return;
+  }
+  const std::size_t total = entries.size();
+  // Index of the last entry of each page passed with Enter or D; the page
+  // shown starts after the top one (or at the first entry).
+  std::vector<std::size_t> passed;
+  std::size_t next = 0;
+  int on_line = 0;
+  for (;;) {
+    if (next < total) {
+      const dir_entry& entry = entries[next++];
+      std::string shown = entry.is_directory ? "[" + entry.name + "]" : entry.name;
+      put_format("%-22s    ", shown.c_str());
+      if (++on_line == entries_per_line) {
+        new_line();
+        on_line = 0;
+      }
+      if (next < total && cursor_row() < listing_last_row) continue;
+    }
+    const bool end_mode = next >= total;
+    set_cursor(1, 24);
+    clear_to_eol();
+    put_text("D=PgDn  U=PgUp  Esc (Exit Directory)  ");
+    for (;;) {
+      int key = read_key();
+      if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+      if (key == key_esc) return;
+      if (key == key_enter && end_mode) return;
+      if ((key == key_enter || key == 'D') && !end_mode) {
+        passed.push_back(next - 1);
+        break;
+      }
+      if (key == 'U' && !passed.empty()) {
+        passed.pop_back();
+        next = passed.empty() ? 0 : passed.back() + 1;
+        break;
+      }
+    }
+    listing_header(shown_path);
+    on_line = 0;
+  }
+}

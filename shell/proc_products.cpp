@@ -1,0 +1,160 @@
+// Sync, Meet and Comp: the product procedures of both menus.
+#include <algorithm>
+#include <string>
+
+#include "ops/products.h"
+#include "shell/console.h"
+#include "shell/frame.h"
+#include "shell/names.h"
+#include "shell/proc_products.h"
+#include "shell/procedures.h"
+#include "store/io_desff.h"
+
+namespace {
+
+// Row under the last prompt, kept while the processing note holds the cursor.
+int dialog_row = 0;
+
+}  // namespace
+
+void start_processing() {
+  dialog_row = cursor_row();
+  processing_note();
+}
+
+// Two message lines still fit above the legend rows 22 and 23.
+constexpr int last_message_row = 20;
+
+void message_line() { set_cursor(1, std::min(dialog_row + 1, last_message_row) + 1); }
+
+void forcible_refusal(const char* kind) {
+  end_of_processing();
+  message_line();
+  put_format("The forcible events of both %s are not consistent !", kind);
+  new_line();
+  put_text("Please resolve !");
+  return_prompt();
+  cancelled = 1;
+}
+
+bool write_tds_result(const name_slot& result, const tds& automaton) {
+  end_of_processing();
+  if (mem_error || write_tds(automaton, automaton.initial, slot_base(result)) != 0) return true;
+  // The writer has said why on stderr; a record would claim a missing file.
+  cancelled = 1;
+  return_prompt();
+  return false;
+}
+
+namespace {
+
+// Up to this many blocked labels fit on the Sync screen line; more are only
+// in the record.
+constexpr size_t shown_blocked_events = 7;
+
+std::string product_record(const char* operation) {
+  return third_name.name + " = " + operation + "(" + first_name.name + "," + second_name.name +
+         ")";
+}
+
+bool ask_product_names(const std::string& kind) {
+  const std::string extension = "." + kind;
+  return ask_operand(first_name, extension, "Enter name of " + kind + "1 ....  ") &&
+         ask_operand(second_name, extension, "Enter name of " + kind + "2 ....  ") &&
+         ask_result(third_name, extension, "Enter name of " + kind + "3 ....  ");
+}
+
+bool load_tds_operands(tds& first, tds& second) {
+  start_processing();
+  if (!load_tds_operand(first_name, first) || !load_tds_operand(second_name, second)) return false;
+  if (forcible_consistent(first, second)) return true;
+  forcible_refusal("TDS");
+  return false;
+}
+
+void show_blocked_events(const event_list& blocked) {
+  message_line();
+  put_format("Events blocked in %s: ", third_name.name.c_str());
+  if (blocked.empty()) {
+    put_text("None.");
+  } else if (blocked.size() > shown_blocked_events) {
+    put_text("See MAKEIT.TXT file.");
+  } else {
+    put_text("[");
+    for (size_t i = 0; i < blocked.size(); ++i) put_format(i ? ",%3d" : "%3d", blocked[i]);
+    put_text("]");
+  }
+  new_line();
+}
+
+std::string blocked_record(const event_list& blocked) {
+  if (blocked.empty()) return "Blocked_events = None  ";
+  std::string text = "Blocked_events = [";
+  for (size_t i = 0; i < blocked.size(); ++i) {
+    if (i) text += ",";
+    text += std::to_string(blocked[i]);
+  }
+  return text + "]  ";
+}
+
+}  // namespace
+
+void sync_procedure() {
+  title_screen("SYNC", "TDS3 = SYNC (TDS1, TDS2)");
+  tds first, second, product;
+  if (ask_product_names("TDS") && load_tds_operands(first, second)) {
+    product_maps maps;
+    sync_product(first, second, product, maps);
+    free_product_maps(maps);
+    event_list blocked;
+    if (!mem_error) {
+      blocked = blocked_events(first.states, second.states, product.states);
+      show_blocked_events(blocked);
+    }
+    // The blocked list follows the counts, so the record is made here.
+    if (write_tds_result(third_name, product)) {
+      std::string record = product_record("Sync") + counts_text(product.states) + "  " +
+                           blocked_record(blocked);
+      finish_procedure(record, record_indent(third_name), true);
+    }
+  }
+  free_memory_note();
+}
+
+void meet_procedure() {
+  title_screen("MEET", "TDS3 = MEET (TDS1, TDS2)");
+  tds first, second, product;
+  if (ask_product_names("TDS") && load_tds_operands(first, second)) {
+    product_maps maps;
+    meet_tds(first, second, product, maps);
+    free_product_maps(maps);
+    finish_tds(third_name, product, product_record("Meet"));
+  }
+  free_memory_note();
+}
+
+void comp_procedure() {
+  title_screen("COMP", "ADS3 = COMP (ADS1, ADS2)");
+  ads first, second, product;
+  if (ask_product_names("ADS")) {
+    start_processing();
+    if (load_ads_operand(first_name, first) && load_ads_operand(second_name, second)) {
+      product_maps maps;
+      if (!forcible_consistent(first, second)) {
+        forcible_refusal("ADS");
+      } else if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
+        // An empty time interval is the operands' fault, not a lack of
+        // memory: the run ends as refused, with no file and no record.
+        end_of_processing();
+        message_line();
+        put_text("Condition l < u violated ! Undefined ! Aborted !");
+        return_prompt();
+        cancelled = 1;
+      } else {
+        free_product_maps(maps);
+        finish_ads(third_name, product, product_record("Comp"));
+      }
+    }
+  }
+  free_memory_note();
+}

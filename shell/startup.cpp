@@ -1,0 +1,83 @@
+// Start-up configuration: vork.ini, the user directory and the clock mode.
+#include "shell/startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "shell/config.h"
+#include "shell/names.h"
+
+std::string config_path;
+
+std::string program_directory() {
+  std::string buffer(PATH_MAX, '\0');
+  ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) return "";
+  buffer.resize(static_cast<std::size_t>(length));
+  std::size_t slash = buffer.rfind('/');
+  if (slash == std::string::npos) return "";
+  return buffer.substr(0, slash);
+}
+
+std::string current_directory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "";
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+static std::string joined(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::string config_file_path(const std::string& cwd) {
+  std::string directory = program_directory();
+  if (directory.empty()) directory = cwd;
+  return joined(directory, "vork.ini");
+}
+
+bool directory_usable(const std::string& path) {
+  struct stat info;
+  if (path.empty() || stat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+void set_user_directory(const std::string& path) {
+  user_dir_path = path;
+  user_dir = (!path.empty() && path.back() == '/') ? path : path + "/";
+}
+
+// The CLOCK line is read even when the directory line is stale, so a user
+// whose directory vanished keeps the clock mode.
+static bool read_configuration(const std::string& ini_path) {
+  std::ifstream file(ini_path);
+  if (!file) return false;
+  std::string path;
+  if (!std::getline(file, path)) return false;
+  if (!path.empty() && path.back() == '\r') path.pop_back();
+  bool found = directory_usable(path);
+  if (found) set_user_directory(path);
+  std::string word;
+  long mode = 0;
+  if (file >> word >> mode && word == "CLOCK") clock_mode = mode != 0;
+  return found;
+}
+
+void load_configuration(const std::string& ini_path, const std::string& cwd) {
+  if (!read_configuration(ini_path)) set_user_directory(joined(cwd, "USER"));
+  write_configuration(ini_path);
+}
+
+bool write_configuration(const std::string& ini_path) {
+  FILE* file = std::fopen(ini_path.c_str(), "w");
+  if (file == nullptr) return false;
+  std::fprintf(file, "%s\n", user_dir_path.c_str());
+  std::fprintf(file, "CLOCK %d\n", clock_mode ? 1 : 0);
+  return std::fclose(file) == 0;
+}

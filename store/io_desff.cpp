@@ -1,0 +1,789 @@
+// Binary automaton files: writers and readers of the TDS/ADS/DAT layout and the legacy DES form.
+//
+// A file is a 41-byte preamble (text banner ending in 0x1A, "Z8^0L;1", the
+// endian word), typed blocks (type, length word, contents ending in -1) and a
+// 16-byte trailer; every number is little-endian. Writers stream through one
+// large buffer into a temporary file beside the target and rename it over the
+// target only when everything, length patches included, reached the disk.
+// Readers stream through a buffer too and know how many bytes remain, so a
+// count is checked against the file before anything is allocated for it:
+// a damaged file costs at most its own size in memory and time.
+#include "store/io_desff.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Large enough that system calls cost nothing next to the per-item work on
+// files of millions of states, small enough to be no burden on a small one.
+constexpr std::size_t io_buffer_size = 1 << 20;
+
+constexpr char banner[] = "QXLRealX DES file version 1.0";  // 29 bytes, no zero
+constexpr unsigned char banner_end = 0x1A;
+constexpr char signature[] = "Z8^0L;1";                     // 7 bytes, no zero
+constexpr uint32_t endian_word = 0xFF00AA55u;
+constexpr int32_t terminator = -1;
+
+constexpr int32_t main_block = 0;
+constexpr int32_t forcible_block = 1;
+constexpr int32_t bounds_block = 2;
+constexpr int32_t origin_block = 3;
+constexpr int32_t timer_block = 4;
+
+// A transition word holds the label in the top 10 bits, the target in the
+// low 22 bits as a signed number.
+constexpr int target_bits = 22;
+constexpr uint32_t target_mask = (1u << target_bits) - 1;
+constexpr int32_t min_file_target = -(1 << (target_bits - 1));
+
+constexpr const char* module_name = "io_desff";
+
+std::string extension_path(const std::string& base, int32_t code, const char* extension) {
+  return base + (code == -1 ? ".DAT" : extension);
+}
+
+// ---------------------------------------------------------------- writing
+
+struct file_out {
+  int fd = -1;
+  std::vector<unsigned char> buf;
+  uint64_t flushed = 0;  // bytes already handed to the file
+  bool failed = false;
+
+  uint64_t position() const { return flushed + buf.size(); }
+};
+
+void write_error(long written, long asked, int id) {
+  std::fprintf(stderr,
+               "%s: %d: a writing error has occurred, only %ld counts are written for a "
+               "request of %ld counts\n",
+               module_name, id, written, asked);
+}
+
+// Writes all of data at offset (or at the end when offset < 0); reports and
+// marks the writer failed on a short write.
+bool raw_write(file_out& out, const unsigned char* data, std::size_t size, long long offset,
+               int id) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = offset < 0 ? ::write(out.fd, data + done, size - done)
+                             : ::pwrite(out.fd, data + done, size - done,
+                                        static_cast<off_t>(offset + static_cast<long long>(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      write_error(static_cast<long>(done), static_cast<long>(size), id);
+      out.failed = true;
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool flush_out(file_out& out, int id) {
+  if (out.failed) return false;
+  if (out.buf.empty()) return true;
+  if (!raw_write(out, out.buf.data(), out.buf.size(), -1, id)) return false;
+  out.flushed += out.buf.size();
+  out.buf.clear();
+  return true;
+}
+
+void put_bytes(file_out& out, const void* data, std::size_t size) {
+  if (out.buf.size() + size > io_buffer_size && !flush_out(out, 1)) return;
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  out.buf.insert(out.buf.end(), p, p + size);
+}
+
+void put_u32(file_out& out, uint32_t v) {
+  unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  put_bytes(out, b, 4);
+}
+void put_i32(file_out& out, int32_t v) { put_u32(out, static_cast<uint32_t>(v)); }
+void put_u16(file_out& out, uint16_t v) {
+  unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+  put_bytes(out, b, 2);
+}
+
+// Opens a block: type and a placeholder length; gives the length word's offset.
+uint64_t begin_block(file_out& out, int32_t type) {
+  put_i32(out, type);
+  uint64_t at = out.position();
+  put_u32(out, 0);
+  return at;
+}
+
+// The length counts from the length word to the block's last byte.
+void end_block(file_out& out, uint64_t length_at) {
+  put_i32(out, terminator);
+  if (out.failed) return;
+  uint32_t length = static_cast<uint32_t>(out.position() - length_at);
+  unsigned char b[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                        static_cast<unsigned char>(length >> 16),
+                        static_cast<unsigned char>(length >> 24)};
+  if (length_at >= out.flushed) {
+    std::memcpy(out.buf.data() + (length_at - out.flushed), b, 4);
+  } else {
+    raw_write(out, b, 4, static_cast<long long>(length_at), 2);
+  }
+}
+
+void put_preamble(file_out& out) {
+  put_bytes(out, banner, sizeof banner - 1);
+  put_bytes(out, &banner_end, 1);
+  put_bytes(out, signature, sizeof signature - 1);
+  put_u32(out, endian_word);
+}
+
+void put_trailer(file_out& out) {
+  put_i32(out, terminator);
+  put_i32(out, 8);
+  put_u32(out, 0);
+  put_u32(out, 0);
+}
+
+// Refuses what the layout cannot hold rather than writing a file that reads
+// back as something else: a list longer than its 16-bit count, a target
+// that does not fit the transition word's 22 bits.
+bool fits_layout(const state_array& states) {
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    const des_state& s = states[k];
+    if (s.trans.size() > static_cast<std::size_t>(max_state_trans) ||
+        s.timers.size() > static_cast<std::size_t>(max_state_trans)) {
+      std::fprintf(stderr, "TDS file writing: state %ld has too many entries (abort)", static_cast<long>(k));
+      return false;
+    }
+    for (const des_tran& t : s.trans)
+      if (t.target < min_file_target || t.target > max_tran_state) {
+        std::fprintf(stderr, "TDS file writing: state %ld out of range (abort)",
+                     static_cast<long>(t.target));
+        return false;
+      }
+  }
+  return true;
+}
+
+void put_main_block(file_out& out, const state_array& states, int32_t code) {
+  uint64_t at = begin_block(out, main_block);
+  int32_t n = static_cast<int32_t>(states.size());
+  put_i32(out, n);
+  put_i32(out, code);
+  for (int32_t k = 0; k < n; ++k)
+    if (is_marked(states[k])) put_i32(out, k);
+  put_i32(out, terminator);
+  for (int32_t k = 0; k < n; ++k) {
+    const std::vector<des_tran>& trans = states[k].trans;
+    if (trans.empty()) continue;
+    put_i32(out, k);
+    put_u16(out, static_cast<uint16_t>(trans.size()));
+    for (const des_tran& t : trans)
+      put_u32(out, (static_cast<uint32_t>(t.event) << target_bits) |
+                       (static_cast<uint32_t>(t.target) & target_mask));
+  }
+  put_i32(out, terminator);
+  for (int32_t k = 0; k < n; ++k)
+    if (is_vocal(states[k])) {
+      put_i32(out, k);
+      put_i32(out, static_cast<int32_t>(vocal_field(states[k])));
+    }
+  end_block(out, at);
+}
+
+void put_tds_blocks(file_out& out, const tds& automaton) {
+  const state_array& states = automaton.states;
+  int32_t n = static_cast<int32_t>(states.size());
+  if (!automaton.forcible.empty()) {
+    uint64_t at = begin_block(out, forcible_block);
+    put_i32(out, static_cast<int32_t>(automaton.forcible.size()));
+    for (uint16_t e : automaton.forcible) put_u16(out, e);
+    end_block(out, at);
+  }
+  if (n > 0 && states[0].has_origin) {
+    uint64_t at = begin_block(out, origin_block);
+    put_i32(out, n);
+    // A state without an origin has no ATG state to name: -1 says so.
+    for (const des_state& s : states) put_i32(out, s.has_origin ? s.origin : -1);
+    end_block(out, at);
+  }
+  if (n > 0 && states[0].has_timers) {
+    uint64_t at = begin_block(out, timer_block);
+    put_i32(out, n);
+    for (int32_t k = 0; k < n; ++k) {
+      const std::vector<timer_entry>& timers = states[k].timers;
+      if (timers.empty()) continue;
+      put_i32(out, k);
+      put_u16(out, static_cast<uint16_t>(timers.size()));
+      for (const timer_entry& t : timers) {
+        put_u16(out, t.event);
+        put_u16(out, t.timer);
+      }
+    }
+    end_block(out, at);
+  }
+}
+
+void put_ads_blocks(file_out& out, const ads& automaton) {
+  uint64_t at = begin_block(out, bounds_block);
+  put_i32(out, static_cast<int32_t>(static_cast<uint16_t>(automaton.bounds.size())));
+  for (const time_bound& b : automaton.bounds) {
+    put_u16(out, b.event);
+    put_u16(out, b.lower);
+    put_u16(out, b.upper);
+    put_u16(out, b.forcible);
+  }
+  end_block(out, at);
+}
+
+mode_t creation_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes a whole file through a temporary beside `path`: the old file stays
+// as it was unless the new one is complete. Gives the file size or 0.
+template <class Body>
+long write_file(const std::string& path, Body body) {
+  std::string temp = path + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  file_out out;
+  out.fd = ::mkstemp(name.data());
+  if (out.fd < 0) {
+    std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+    return 0;
+  }
+  ::fchmod(out.fd, creation_mode());
+  long size = 0;
+  try {
+    out.buf.reserve(io_buffer_size);
+    body(out);
+    if (flush_out(out, 3)) size = static_cast<long>(out.position());
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    out.failed = true;
+  }
+  if (size > 0 && ::fsync(out.fd) != 0) {
+    write_error(0, size, 4);
+    size = 0;
+  }
+  if (::close(out.fd) != 0 && size > 0) {
+    write_error(0, size, 5);
+    size = 0;
+  }
+  if (size > 0 && ::rename(name.data(), path.c_str()) != 0) {
+    std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+    size = 0;
+  }
+  if (size == 0) ::unlink(name.data());
+  return size;
+}
+
+// ---------------------------------------------------------------- reading
+
+struct file_in {
+  int fd = -1;
+  uint64_t left = 0;  // bytes of the file not yet consumed
+  std::vector<unsigned char> buf;
+  std::size_t head = 0, tail = 0;
+  bool quiet = false;  // the legacy reader reports nothing
+};
+
+// Opens a regular file without blocking on special files (a FIFO would wait
+// for a writer forever).
+bool open_in(file_in& in, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  in.fd = fd;
+  in.left = static_cast<uint64_t>(st.st_size);
+  try {
+    in.buf.resize(static_cast<std::size_t>(std::min<uint64_t>(io_buffer_size, in.left + 1)));
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
+void close_in(file_in& in) {
+  if (in.fd >= 0) ::close(in.fd);
+  in.fd = -1;
+}
+
+bool refill(file_in& in) {
+  in.head = 0;
+  in.tail = 0;
+  for (;;) {
+    ssize_t got = ::read(in.fd, in.buf.data(), in.buf.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    in.tail = static_cast<std::size_t>(got);
+    return true;
+  }
+}
+
+// Copies up to size bytes; gives how many arrived.
+std::size_t get_bytes(file_in& in, void* data, std::size_t size) {
+  unsigned char* p = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    if (in.head == in.tail && !refill(in)) break;
+    std::size_t step = std::min(size - done, in.tail - in.head);
+    std::memcpy(p + done, in.buf.data() + in.head, step);
+    in.head += step;
+    done += step;
+  }
+  in.left = done <= in.left ? in.left - done : 0;
+  return done;
+}
+
+void read_error(const file_in& in, long got, long asked, int id) {
+  if (in.quiet) return;
+  std::fprintf(stderr,
+               "%s: %d: a reading error has occurred, only %ld counts are readed for a "
+               "request of %ld counts\n",
+               module_name, id, got, asked);
+}
+
+void reading_abort(const file_in& in, const char* what, long value) {
+  if (in.quiet) return;
+  std::fprintf(stderr, "TDS file reading: %s %ld out of range (abort)", what, value);
+}
+
+// Reads count items of item_size bytes into data. A count the rest of the
+// file cannot hold is refused before anything is read.
+bool get_items(file_in& in, void* data, std::size_t item_size, std::size_t count, int id) {
+  if (count > in.left / item_size) {
+    read_error(in, static_cast<long>(in.left / item_size), static_cast<long>(count), id);
+    return false;
+  }
+  std::size_t got = get_bytes(in, data, item_size * count);
+  if (got != item_size * count) {
+    read_error(in, static_cast<long>(got / item_size), static_cast<long>(count), id);
+    return false;
+  }
+  return true;
+}
+
+uint32_t decode_u32(const unsigned char* b) {
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+uint16_t decode_u16(const unsigned char* b) {
+  return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+bool get_u32(file_in& in, uint32_t& v, int id) {
+  unsigned char b[4];
+  if (in.tail - in.head >= 4 && in.left >= 4) {  // the common case, without a copy
+    v = decode_u32(in.buf.data() + in.head);
+    in.head += 4;
+    in.left -= 4;
+    return true;
+  }
+  if (!get_items(in, b, 4, 1, id)) return false;
+  v = decode_u32(b);
+  return true;
+}
+bool get_i32(file_in& in, int32_t& v, int id) {
+  uint32_t u;
+  if (!get_u32(in, u, id)) return false;
+  v = static_cast<int32_t>(u);
+  return true;
+}
+bool get_u16(file_in& in, uint16_t& v, int id) {
+  unsigned char b[2];
+  if (!get_items(in, b, 2, 1, id)) return false;
+  v = decode_u16(b);
+  return true;
+}
+// For the end of the file, where running out is not an error.
+bool try_i32(file_in& in, int32_t& v) {
+  unsigned char b[4];
+  if (get_bytes(in, b, 4) != 4) return false;
+  v = static_cast<int32_t>(decode_u32(b));
+  return true;
+}
+
+bool get_state_number(file_in& in, int32_t& state, int32_t n, int id) {
+  if (!get_i32(in, state, id)) return false;
+  if (state != terminator && (state < 0 || state >= n)) {
+    reading_abort(in, "state", state);
+    return false;
+  }
+  return true;
+}
+
+// The banner is not checked: skip to its 0x1A in whole buffers, then the
+// signature and the endian word must match.
+bool read_preamble(file_in& in, bool report) {
+  for (;;) {
+    if (in.head == in.tail && !refill(in)) break;
+    const unsigned char* begin = in.buf.data() + in.head;
+    const void* hit = std::memchr(begin, banner_end, in.tail - in.head);
+    std::size_t skip = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - begin) + 1
+                           : in.tail - in.head;
+    in.head += skip;
+    in.left = skip <= in.left ? in.left - skip : 0;
+    if (hit) break;
+  }
+  char sig[sizeof signature - 1];
+  if (get_bytes(in, sig, sizeof sig) != sizeof sig || std::memcmp(sig, signature, sizeof sig) != 0) {
+    if (report) std::fputs("TDS file reading: signature is different (abort)", stderr);
+    return false;
+  }
+  unsigned char b[4];
+  if (get_bytes(in, b, 4) != 4 || decode_u32(b) != endian_word) {
+    if (report) std::fputs("TDS file reading: endian is incorrect (abort)", stderr);
+    return false;
+  }
+  return true;
+}
+
+// Drops every record equal to an earlier one, keeping the stored order (the
+// forced events of control data are not sorted). Sorting positions instead of
+// scanning keeps a hostile list from making the load quadratic.
+bool drop_duplicates(std::vector<des_tran>& trans) {
+  try {
+    std::vector<uint32_t> order(trans.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return tran_less(trans[a], trans[b]); });
+    std::vector<char> keep(trans.size(), 1);
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (trans[order[i]] == trans[order[i - 1]]) keep[order[i]] = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < trans.size(); ++i)
+      if (keep[i]) trans[kept++] = trans[i];
+    trans.resize(kept);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+  return true;
+}
+
+des_tran decode_tran(uint32_t word) {
+  int32_t target = static_cast<int32_t>(word & target_mask);
+  if (target > max_tran_state) target -= 1 << target_bits;  // sign of the 22-bit field
+  return des_tran{target, static_cast<uint16_t>(word >> target_bits)};
+}
+
+// Steps shared by every reader after the preamble: the main block. `legacy`
+// reads whole transition lists as stored and 16-bit vocal outputs.
+bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool legacy) {
+  int32_t type, n;
+  uint32_t length;
+  if (legacy) {
+    if (!try_i32(in, type) || type != main_block) return false;
+  } else if (!get_i32(in, type, 10)) {
+    return false;
+  }
+  if (!get_u32(in, length, 11) || !get_i32(in, n, 12) || !get_i32(in, initial, 13)) return false;
+  if (n < 0) {
+    reading_abort(in, "state count", n);
+    return false;
+  }
+  if (!resize_states(states, n)) return false;  // sets mem_error
+
+  int32_t state;
+  for (;;) {
+    if (!get_state_number(in, state, n, 14)) return false;
+    if (state == terminator) break;
+    states[state].status |= marked_flag;
+  }
+
+  // Lists are appended as stored; one that is not strictly ascending may
+  // hold duplicates and is cleaned once the section is read.
+  std::vector<int32_t> unsorted;
+  std::vector<unsigned char> words;
+  for (;;) {
+    if (!get_state_number(in, state, n, 15)) return false;
+    if (state == terminator) break;
+    uint16_t count;
+    if (!get_u16(in, count, 16)) return false;
+    if (count == 0) continue;
+    std::vector<des_tran>& trans = states[state].trans;
+    if (legacy) trans.clear();  // the legacy list is taken whole, as stored
+    try {
+      words.resize(4u * count);
+      if (!get_items(in, words.data(), 4, count, 17)) return false;
+      if (trans.empty()) trans.reserve(count);  // exact size in the normal case
+      bool ascending = true;
+      for (std::size_t i = 0; i < count; ++i) {
+        des_tran t = decode_tran(decode_u32(&words[4 * i]));
+        if (!trans.empty() && !tran_less(trans.back(), t)) ascending = false;
+        trans.push_back(t);
+      }
+      if (!ascending && !legacy) unsorted.push_back(state);
+    } catch (const std::bad_alloc&) {
+      mem_error = 1;
+      return false;
+    }
+  }
+  std::sort(unsorted.begin(), unsorted.end());
+  unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
+  for (int32_t k : unsorted) {
+    if (!drop_duplicates(states[k].trans)) return false;
+  }
+  // Repeated sections of one state can exceed what a state may hold.
+  for (int32_t k = 0; k < n; ++k)
+    if (states[k].trans.size() > static_cast<std::size_t>(max_state_trans)) {
+      reading_abort(in, "transition count", static_cast<long>(states[k].trans.size()));
+      return false;
+    }
+
+  for (;;) {
+    if (!get_state_number(in, state, n, 18)) return false;
+    if (state == terminator) break;
+    unsigned value;
+    if (legacy) {
+      uint16_t v;
+      if (!get_u16(in, v, 19)) return false;
+      value = v;
+    } else {
+      uint32_t v;
+      if (!get_u32(in, v, 19)) return false;
+      value = v;
+    }
+    set_vocal_field(states[state], value);
+  }
+  return true;
+}
+
+bool read_forcible_block(file_in& in, event_list& forcible) {
+  int32_t count, end;
+  uint32_t length;
+  if (!get_u32(in, length, 20) || !get_i32(in, count, 21)) return false;
+  if (count == -1) return true;
+  if (count < 0) {
+    reading_abort(in, "count", count);
+    return false;
+  }
+  if (count == 0) return get_i32(in, end, 23);
+  if (static_cast<uint64_t>(count) > in.left / 2) {
+    read_error(in, static_cast<long>(in.left / 2), count, 22);
+    return false;
+  }
+  std::vector<unsigned char> bytes;
+  try {
+    bytes.resize(2u * static_cast<std::size_t>(count));
+    forcible.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+  if (!get_items(in, bytes.data(), 2, static_cast<std::size_t>(count), 22)) return false;
+  for (std::size_t i = 0; i < forcible.size(); ++i) forcible[i] = decode_u16(&bytes[2 * i]);
+  return get_i32(in, end, 23);
+}
+
+bool read_origin_block(file_in& in, state_array& states) {
+  int32_t count, end;
+  uint32_t length;
+  if (!get_u32(in, length, 30) || !get_i32(in, count, 31)) return false;
+  if (count == -1 || states.empty()) return true;
+  // The stored count is not trusted: one value per state of the automaton.
+  if (states.size() > in.left / 4) {
+    read_error(in, static_cast<long>(in.left / 4), static_cast<long>(states.size()), 32);
+    return false;
+  }
+  for (des_state& s : states) {
+    uint32_t v;
+    if (!get_u32(in, v, 32)) return false;
+    s.origin = static_cast<int32_t>(v);
+    s.has_origin = true;
+  }
+  return get_i32(in, end, 33);
+}
+
+// Gives 1 when the block was read, 0 on failure, 2 when its count ends the
+// whole reading.
+int read_timer_block(file_in& in, state_array& states) {
+  int32_t count, state;
+  uint32_t length;
+  if (!get_u32(in, length, 40) || !get_i32(in, count, 41)) return 0;
+  if (count == -1) return 2;
+  int32_t n = static_cast<int32_t>(states.size());
+  // The block says the automaton carries timer data: every state gets an
+  // array, so that a state with no entries keeps it through a rewrite.
+  // Only once: a file of many small timer blocks must not cost n each.
+  if (!states.empty() && !states[0].has_timers)
+    for (des_state& s : states) s.has_timers = true;
+  std::vector<unsigned char> bytes;
+  for (;;) {
+    if (!get_state_number(in, state, n, 42)) return 0;
+    if (state == terminator) return 1;
+    uint16_t entries;
+    if (!get_u16(in, entries, 43)) return 0;
+    try {
+      bytes.resize(4u * entries);
+      if (!get_items(in, bytes.data(), 4, entries, 44)) return 0;
+      std::vector<timer_entry>& timers = states[state].timers;
+      timers.resize(entries);
+      for (std::size_t i = 0; i < entries; ++i)
+        timers[i] = timer_entry{decode_u16(&bytes[4 * i]), decode_u16(&bytes[4 * i + 2])};
+    } catch (const std::bad_alloc&) {
+      mem_error = 1;
+      return 0;
+    }
+  }
+}
+
+bool read_tds_blocks(file_in& in, tds& automaton) {
+  int32_t type, word;
+  while (try_i32(in, type)) {
+    switch (type) {
+      case forcible_block:
+        if (!read_forcible_block(in, automaton.forcible)) return false;
+        break;
+      case origin_block:
+        if (!read_origin_block(in, automaton.states)) return false;
+        break;
+      case timer_block: {
+        int got = read_timer_block(in, automaton.states);
+        if (got == 0) return false;
+        if (got == 2) return true;
+        break;
+      }
+      case terminator:
+        try_i32(in, word);  // the trailer's 8, whatever it holds
+        return true;
+      default:
+        return true;
+    }
+  }
+  return true;
+}
+
+bool read_ads_blocks(file_in& in, ads& automaton) {
+  int32_t type, count, end;
+  uint32_t length;
+  if (!try_i32(in, type) || type != bounds_block) return true;
+  if (!get_u32(in, length, 50) || !get_i32(in, count, 51)) return false;
+  if (count == -1 || count == 0) return true;
+  uint16_t stored = static_cast<uint16_t>(count);
+  std::vector<unsigned char> bytes;
+  try {
+    bytes.resize(8u * stored);
+    if (!get_items(in, bytes.data(), 8, stored, 52)) return false;
+    automaton.bounds.resize(stored);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+  for (std::size_t i = 0; i < stored; ++i) {
+    const unsigned char* r = &bytes[8 * i];
+    automaton.bounds[i] =
+        time_bound{decode_u16(r), decode_u16(r + 2), decode_u16(r + 4), decode_u16(r + 6)};
+  }
+  return get_i32(in, end, 53);
+}
+
+// Opens, reads the preamble and main block and lets `blocks` read the rest;
+// a failure anywhere releases everything read so far.
+template <class Automaton, class Blocks>
+int read_file(Automaton& automaton, int32_t& code, const std::string& path, Blocks blocks) {
+  free_states(automaton.states);
+  file_in in;
+  if (!open_in(in, path)) {
+    std::fprintf(stderr, "Could not open file: %s\n", path.c_str());
+    return 0;
+  }
+  int32_t initial = 0;
+  bool ok = read_preamble(in, true) && read_main_block(in, automaton.states, initial, false) &&
+            blocks(in, automaton);
+  close_in(in);
+  if (!ok) {
+    free_states(automaton.states);
+    return 0;
+  }
+  automaton.initial = initial;
+  code = initial;
+  return 1;
+}
+
+}  // namespace
+
+long write_tds(const tds& automaton, int32_t code, const std::string& base) {
+  std::string path = extension_path(base, code, ".TDS");
+  if (!fits_layout(automaton.states)) return 0;
+  return write_file(path, [&](file_out& out) {
+    put_preamble(out);
+    put_main_block(out, automaton.states, code);
+    put_tds_blocks(out, automaton);
+    put_trailer(out);
+  });
+}
+
+long write_ads(const ads& automaton, int32_t code, const std::string& base) {
+  std::string path = extension_path(base, code, ".ADS");
+  if (!fits_layout(automaton.states)) return 0;
+  if (automaton.bounds.size() > UINT16_MAX) {
+    std::fprintf(stderr, "TDS file writing: time-bound count %ld out of range (abort)",
+                 static_cast<long>(automaton.bounds.size()));
+    return 0;
+  }
+  return write_file(path, [&](file_out& out) {
+    put_preamble(out);
+    put_main_block(out, automaton.states, code);
+    put_ads_blocks(out, automaton);
+    put_trailer(out);
+  });
+}
+
+int read_tds(tds& automaton, int32_t& code, const std::string& base) {
+  event_list().swap(automaton.forcible);
+  int got = read_file(automaton, code, extension_path(base, code, ".TDS"),
+                      [](file_in& in, tds& a) { return read_tds_blocks(in, a); });
+  if (!got) event_list().swap(automaton.forcible);
+  return got;
+}
+
+int read_ads(ads& automaton, int32_t& code, const std::string& base) {
+  time_bound_list().swap(automaton.bounds);
+  int got = read_file(automaton, code, extension_path(base, code, ".ADS"),
+                      [](file_in& in, ads& a) { return read_ads_blocks(in, a); });
+  if (!got) time_bound_list().swap(automaton.bounds);
+  return got;
+}
+
+int read_legacy_des(const std::string& base, state_array& states, int32_t& code) {
+  free_states(states);
+  file_in in;
+  in.quiet = true;
+  if (!open_in(in, extension_path(base, code, ".DES"))) return 0;
+  int32_t initial = 0;
+  bool ok = read_preamble(in, false) && read_main_block(in, states, initial, true);
+  close_in(in);
+  if (!ok) {
+    free_states(states);
+    return 0;
+  }
+  code = initial;
+  return 1;
+}
+
+bool operand_is_sound(const state_array& states) {
+  const std::size_t n = states.size();
+  for (const des_state& s : states)
+    for (const des_tran& t : s.trans)
+      if (t.target < 0 || static_cast<std::size_t>(t.target) >= n || t.event > max_user_event)
+        return false;
+  return true;
+}

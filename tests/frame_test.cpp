@@ -1,0 +1,174 @@
+// Tests of the procedure frame: nondeterminism listing, long records, refusals.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/frame.h"
+#include "shell/names.h"
+
+namespace {
+
+struct FrameTest : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "vork_frame_XXXXXX";
+    dir = mkdtemp(pattern.data());
+    user_dir_path = dir;
+    user_dir = dir + "/";
+    clock_mode = false;
+    cancelled = 0;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string makeit() const {
+    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+state_array with_transitions(int32_t count, const std::vector<triple_entry>& trans) {
+  state_array states(count);
+  for (const triple_entry& t : trans) insert_tran(states[t.from].trans, t.event, t.to);
+  return states;
+}
+
+TEST_F(FrameTest, NondeterministicTransitionsStartANewLineWhenTheEventChanges) {
+  state_array states = with_transitions(10, {{0, 1, 3}, {3, 5, 7}, {3, 5, 9}, {4, 2, 1}, {4, 2, 4}});
+  start_memory_console("y");
+  int flag = 0;
+  check_nondeterminism(flag, states, "G", false);
+  const std::string screen = screen_text();
+  EXPECT_EQ(flag, 0);
+  EXPECT_NE(screen.find("Check G for nondeterminism?  (y/*n)  y"), std::string::npos);
+  EXPECT_NE(screen.find("WARNING: G is nondeterministic!\nNondeterministic transitions:\n"
+                        "[    3,  5,    7]  [    3,  5,    9]\n"
+                        "[    4,  2,    1]  [    4,  2,    4]\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Please revise G using the editor."), std::string::npos);
+}
+
+TEST_F(FrameTest, NondeterminismQuestionAnswers) {
+  struct answer_case {
+    const char* name;
+    const char* keys;
+    bool wait;
+    int flag;
+    const char* shown;
+  };
+  const answer_case cases[] = {
+      {"Esc cancels the caller", "\x1b", false, 1, nullptr},
+      {"Enter skips the check", "\r", false, 0, nullptr},
+      {"deterministic is OK", "Y", false, 0, "G is OK."},
+      {"wait at the end", "y\r", true, 0, "Press <Enter> to continue"},
+  };
+  state_array states = with_transitions(2, {{0, 1, 1}, {0, 2, 1}});
+  for (const answer_case& c : cases) {
+    start_memory_console(c.keys);
+    int flag = 0;
+    check_nondeterminism(flag, states, "G", c.wait);
+    EXPECT_EQ(flag, c.flag) << c.name;
+    const std::string screen = screen_text();
+    if (c.shown) {
+      EXPECT_NE(screen.find(c.shown), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(screen.find("WARNING"), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(FrameTest, LongNondeterminismListingPages) {
+  std::vector<triple_entry> trans;
+  for (int32_t s = 0; s < 60; ++s) {
+    trans.push_back({s, 1, 0});
+    trans.push_back({s, 1, 1});
+  }
+  start_memory_console("y" + std::string(10, '\r'));
+  int flag = 0;
+  check_nondeterminism(flag, with_transitions(60, trans), "G", false);
+  int pages = 0;
+  for (const std::string& screen : memory_screens())
+    if (screen.find("Press <Enter> to page transitions") != std::string::npos) ++pages;
+  EXPECT_GE(pages, 1);
+  const std::string last = screen_text();
+  EXPECT_NE(last.find("[   59,  1,    1]"), std::string::npos);
+  EXPECT_NE(last.find("Please revise G using the editor."), std::string::npos);
+}
+
+TEST_F(FrameTest, LongRecordWrapsAfterColumn74WithTheIndent) {
+  std::string text = "LONGNAME = Selfloop(G,[";
+  for (int label = 1; label < 120; label += 2) text += std::to_string(label) + ",";
+  text += "121])  (3,5)";
+  append_long_record(text, 11);
+  const std::string log = makeit();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.substr(log.size() - 2), "\n\n");
+  std::istringstream lines(log.substr(0, log.size() - 2));
+  std::string line, joined;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 74u) << line;
+    if (count++ > 0) {
+      ASSERT_EQ(line.compare(0, 11, std::string(11, ' ')), 0) << line;
+      line = line.substr(11);
+    }
+    joined += line;
+  }
+  EXPECT_GE(count, 3);
+  EXPECT_EQ(joined, text);
+  EXPECT_FALSE(std::filesystem::exists(temp_record_file()));
+}
+
+TEST_F(FrameTest, NoRecordWithoutAResultFile) {
+  tds automaton{with_transitions(2, {{0, 1, 1}}), 0, {}};
+  name_slot result{"R", user_dir + "R.TDS"};
+
+  start_memory_console("\r");
+  processing_note();
+  mem_error = 1;
+  finish_tds(result, automaton, "R = Op(G)");
+  EXPECT_EQ(mem_error, 0);
+  EXPECT_NE(screen_text().find("Problem too large -- out of memory!"), std::string::npos);
+
+  // A directory in the result's place makes the write fail.
+  std::filesystem::create_directory(user_dir + "R.TDS");
+  start_memory_console("\r");
+  processing_note();
+  ::testing::internal::CaptureStderr();
+  finish_tds(result, automaton, "R = Op(G)");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(std::filesystem::exists(user_dir + "MAKEIT.TXT"));
+
+  std::filesystem::remove(user_dir + "R.TDS");
+  cancelled = 0;
+  start_memory_console("\r");
+  processing_note();
+  finish_tds(result, automaton, "R = Op(G)");
+  EXPECT_EQ(makeit(), "R = Op(G)  (2,1)\n\n");
+}
+
+TEST_F(FrameTest, ControlDataAndTicksAreRefusedWithTheirMessages) {
+  start_memory_console("\r\r");
+  EXPECT_FALSE(refuse_control_data(0, "Use show DAT command."));
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_TRUE(refuse_control_data(-1, "Use show DAT command."));
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_NE(screen_text().find("This is a DAT file.\nUse show DAT command."), std::string::npos);
+
+  cancelled = 0;
+  EXPECT_EQ(has_tick(with_transitions(2, {{0, 1, 1}, {1, 2, 0}})), 0);
+  EXPECT_EQ(has_tick(with_transitions(2, {{0, 1, 1}, {1, 0, 0}})), 1);
+  clear_screen();
+  tick_refusal();
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(screen_row(15), "There are either TICKs in your TDS (operation not defined)");
+  EXPECT_EQ(screen_row(16), "or you used 0 as event label which is reserved for TICK");
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Whole-procedure tests of Create: keyboard entry, records and legacy files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/frame.h"
+#include "shell/names.h"
+#include "shell/procedures.h"
+#include "store/io_desff.h"
+
+namespace {
+
+struct ProcCreateTest : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "vork_create_XXXXXX";
+    dir = mkdtemp(pattern.data());
+    user_dir_path = dir;
+    user_dir = dir + "/";
+    clock_mode = false;
+    cancelled = 0;
+    mem_error = 0;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string makeit() const {
+    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool exists(const std::string& file) const { return std::filesystem::exists(user_dir + file); }
+  bool ever_shown(const std::string& text) const {
+    for (const std::string& screen : memory_screens())
+      if (screen.find(text) != std::string::npos) return true;
+    return screen_text().find(text) != std::string::npos;
+  }
+};
+
+struct tds_case {
+  const char* name;
+  const char* keys;
+  const char* record;
+  bool asks_vocal;
+  event_list forcible;
+};
+
+// Option 1, name A, 2 states, then markers, transitions, vocal states,
+// forcible events, the nondeterminism question and the filed-as prompt.
+const tds_case tds_cases[] = {
+    {"tick: no vocal states, forcible 3 twice held once",
+     "1\rA\r2\r1\r-1\r0\r0\r1\r1\r3\r0\r-1\r3\r3\r-1\rn\r",
+     "A = Create(A,[mark 1],[tran [0,0,1],[1,3,0]],[forcible 3])  (2,2)\n\n", false, {3}},
+    {"no tick: vocal states asked, '*' marks all",
+     "1\rA\r2\r*\r0\r2\r1\r1\r3\r0\r-1\r1\r12\r0\r11\r1\r13\r-1\r-1\rn\r",
+     "A = Create(A,[mark 0,1],[voc [0,11],[1,13]],[tran [0,2,1],[1,3,0]])  (2,2)\n\n", true, {}},
+    {"0 states: name part and counts only", "1\rA\r0\rn\r", "A = Create(A)  (0,0)\n\n", false, {}},
+};
+
+TEST_F(ProcCreateTest, TdsEntryFilesTheAutomatonAndItsRecord) {
+  for (const tds_case& c : tds_cases) {
+    std::filesystem::remove(user_dir + "MAKEIT.TXT");
+    std::filesystem::remove(user_dir + "A.TDS");
+    start_memory_console(c.keys);
+    create_tds_procedure();
+    EXPECT_EQ(makeit(), c.record) << c.name;
+    EXPECT_EQ(ever_shown("Enter vocal states with output"), c.asks_vocal) << c.name;
+    EXPECT_TRUE(ever_shown("A has been filed as " + user_dir + "A.TDS")) << c.name;
+    tds filed;
+    int32_t code = 0;
+    EXPECT_EQ(read_tds(filed, code, user_dir + "A"), 1) << c.name;
+    EXPECT_EQ(filed.forcible, c.forcible) << c.name;
+  }
+}
+
+TEST_F(ProcCreateTest, DuplicateIsStoredOnceAndASecondTargetIsListed) {
+  // 0 -1-> 1 twice, then 0 -1-> 0; no forcible events; check: yes.
+  start_memory_console("1\rN\r2\r-1\r0\r1\r1\r0\r1\r1\r0\r1\r0\r-1\r-1\r-1\ry\r");
+  create_tds_procedure();
+  EXPECT_TRUE(ever_shown("WARNING: N is nondeterministic!"));
+  EXPECT_TRUE(ever_shown("[    0,  1,    0]  [    0,  1,    1]"));
+  EXPECT_EQ(makeit(), "N = Create(N,[tran [0,1,0],[0,1,1]])  (2,2)\n\n");
+}
+
+TEST_F(ProcCreateTest, EscAtTheNondeterminismQuestionWritesNothing) {
+  start_memory_console("1\rA\r1\r-1\r0\r1\r0\r-1\r-1\r-1\r\x1b");
+  create_tds_procedure();  // no return prompt follows
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(exists("A.TDS"));
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+}
+
+TEST_F(ProcCreateTest, AdsBoundsDefaultToInfinity) {
+  // 0 -1-> 1, 1 -2-> 0; bounds: 1 lower Enter (upper Inf), 2 lower 3 upper
+  // Enter; forcible 1.
+  start_memory_console("1\rB\r2\r0\r-1\r0\r1\r1\r1\r2\r0\r-1\r\r3\r\r1\r-1\rn\r");
+  create_ads_procedure();
+  EXPECT_TRUE(ever_shown("Event    1  Lower Time Bound:  0"));
+  EXPECT_TRUE(ever_shown("Upper Time Bound:  Inf"));
+  EXPECT_TRUE(ever_shown("Upper Time Bound:  1000"));
+  EXPECT_EQ(makeit(),
+            "B = ACreate(B,[mark 0],[time bounds [1,0,1000],[2,3,1000]],[forcible 1],[t\n"
+            "    ran [0,1,1],[1,2,0]])  (2,2)\n\n");
+  ads filed;
+  int32_t code = 0;
+  ASSERT_EQ(read_ads(filed, code, user_dir + "B"), 1);
+  ASSERT_EQ(filed.bounds.size(), 2u);
+  EXPECT_EQ(filed.bounds[0].forcible, 1);
+  EXPECT_EQ(filed.bounds[1].upper, 1000);
+}
+
+TEST_F(ProcCreateTest, EscDuringEntryCancelsWithoutFile) {
+  for (const char* keys : {"\x1b", "1\r\x1b", "1\rA\r\x1b", "1\rA\r2\r\x1b", "1\rA\r2\r-1\r0\r\x1b"}) {
+    start_memory_console(keys);
+    create_tds_procedure();
+    EXPECT_EQ(cancelled, 1) << keys;
+    EXPECT_FALSE(exists("A.TDS")) << keys;
+    EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
+  }
+}
+
+// Legacy layout: banner, signature, endian word, block 0 with 2 states,
+// state 1 marked, 0 -1-> 1, state 1 vocal 12 (16-bit output).
+void write_legacy_des(const std::string& path) {
+  std::string bytes = "BOLK DES file. Version 1.0\x1aZ8^0L;1";
+  auto word = [&bytes](uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  word(0xFF00AA55);
+  word(0);
+  word(0);
+  word(2);
+  word(0);
+  word(1);
+  word(0xFFFFFFFF);
+  word(0);
+  bytes += std::string("\x01\x00", 2);
+  word((1u << 22) | 1u);
+  word(0xFFFFFFFF);
+  word(1);
+  bytes += std::string("\x0c\x00", 2);
+  word(0xFFFFFFFF);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(ProcCreateTest, LegacyFileIsConvertedWithoutRecord) {
+  write_legacy_des(user_dir + "OLD.DES");
+  start_memory_console("3\rOLD\rNEW\r");
+  create_tds_procedure();  // no return prompt follows
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+  tds converted;
+  int32_t code = 0;
+  ASSERT_EQ(read_tds(converted, code, user_dir + "NEW"), 1);
+  ASSERT_EQ(converted.states.size(), 2u);
+  EXPECT_TRUE(is_marked(converted.states[1]));
+  EXPECT_EQ(vocal_field(converted.states[1]), 12u);
+  EXPECT_EQ(converted.states[0].trans, (std::vector<des_tran>{{1, 1}}));
+}
+
+TEST_F(ProcCreateTest, TemplateOptionWritesTheBlankTemplate) {
+  start_memory_console("2\rT\r\r");
+  create_ads_procedure();
+  EXPECT_TRUE(exists("T.AAS"));
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+  EXPECT_TRUE(ever_shown("T.AAS to T.ADS"));
+  EXPECT_TRUE(ever_shown("return to VORK, and use FD to convert"));
+}
+
+}  // namespace
