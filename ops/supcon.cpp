@@ -30,7 +30,10 @@ void make_label_set(const event_list& labels, label_set& set) {
 }
 
 // The rule, with `good(target)` and `forcible(label)` as callables so that the
-// fixpoint can use its own arrays.
+// fixpoint can use its own arrays. A transition into a state already found
+// bad counts as absent: a tick into such a state can still be preempted by
+// forcing, and counting it as present would make the verdict depend on the
+// order in which states are judged (and lose states a supervisor can keep).
 template <class Good, class Forcible>
 bool rule_holds(const std::vector<des_tran>& plant_trans, const std::vector<des_tran>& product_trans,
                 Good good, Forcible forcible) {
