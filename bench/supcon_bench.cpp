@@ -8,7 +8,8 @@
 // and finish_k. Their product has 2^k (c+1)^(k-1) states, of which Supcon
 // keeps 2 (2c+1)^(k-1).
 //
-// Usage: supcon_bench [k_from [k_to [c]]]   (defaults 6 12 1)
+// Usage: supcon_bench [k_from [k_to [c [phase]]]]   (defaults 6 12 1, all
+// phases; phase is meet, sync or supcon)
 // Each measurement runs in a child process of its own, so that the peak
 // resident size printed belongs to that one computation.
 #include <sys/resource.h>
@@ -78,6 +79,13 @@ int64_t power(int64_t base, int exp) {
   return r;
 }
 
+double cpu_seconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double peak_mb() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
@@ -91,7 +99,8 @@ struct measurement {
   int64_t states = 0;       // result of the phase
   int64_t transitions = 0;
   int64_t explored = 0;     // supcon: states of the product it searched
-  double seconds = 0;
+  double seconds = 0;      // wall clock
+  double cpu = 0;          // user + system time of the process
   double peak = 0;
   int ok = 0;
 };
@@ -100,6 +109,7 @@ measurement run_phase(int k, int capacity, phase which) {
   measurement m;
   tds plant, spec;
   if (!build_family(k, capacity, plant, spec)) return m;
+  double cpu_begin = cpu_seconds();
   auto begin = std::chrono::steady_clock::now();
   tds result;
   supcon_counts counts;
@@ -114,6 +124,7 @@ measurement run_phase(int k, int capacity, phase which) {
     done = supcon(plant, spec, result, &counts) == supcon_status::done;
   }
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  m.cpu = cpu_seconds() - cpu_begin;
   m.peak = peak_mb();
   m.states = static_cast<int64_t>(result.states.size());
   m.transitions = count_transitions(result.states);
@@ -153,14 +164,24 @@ int main(int argc, char** argv) {
   int k_from = argc > 1 ? std::atoi(argv[1]) : 6;
   int k_to = argc > 2 ? std::atoi(argv[2]) : 12;
   int capacity = argc > 3 ? std::atoi(argv[3]) : 1;
+  int only = -1;
+  if (argc > 4) {
+    for (int p = 0; p < phase_count; ++p)
+      if (std::strncmp(argv[4], phase_names[p], std::strlen(argv[4])) == 0) only = p;
+    if (only < 0) {
+      std::fprintf(stderr, "unknown phase %s\n", argv[4]);
+      return 2;
+    }
+  }
   if (k_from < 2 || k_to < k_from || k_to > 40 || capacity < 1 || capacity > 50) {
     std::fprintf(stderr, "usage: supcon_bench [k_from>=2 [k_to [c>=1]]]\n");
     return 2;
   }
   bool all_ok = true;
-  std::printf("%-13s %3s %3s %12s %12s %12s %9s %9s %7s %s\n", "phase", "k", "c", "explored",
-              "states", "transitions", "seconds", "peak_MB", "growth", "check");
+  std::printf("%-13s %3s %3s %10s %9s %11s %8s %8s %8s %6s %s\n", "phase", "k", "c", "explored",
+              "states", "transitions", "wall_s", "cpu_s", "peak_MB", "growth", "check");
   for (int p = 0; p < phase_count; ++p) {
+    if (only >= 0 && p != only) continue;
     double previous = 0;
     for (int k = k_from; k <= k_to; ++k) {
       measurement m;
@@ -169,14 +190,16 @@ int main(int argc, char** argv) {
         all_ok = false;
         break;
       }
-      std::string growth = previous > 0 ? std::to_string(m.seconds / previous).substr(0, 5) : "-";
-      std::printf("%-13s %3d %3d %12lld %12lld %12lld %9.3f %9.1f %7s %s\n", phase_names[p], k,
+      // Growth in processor time: the wall clock on a shared machine says
+      // more about the neighbours than about the computation.
+      std::string growth = previous > 0 ? std::to_string(m.cpu / previous).substr(0, 5) : "-";
+      std::printf("%-13s %3d %3d %10lld %9lld %11lld %8.3f %8.3f %8.1f %6s %s\n", phase_names[p], k,
                   capacity, static_cast<long long>(p == supcon_phase ? m.explored : m.states),
                   static_cast<long long>(m.states), static_cast<long long>(m.transitions),
-                  m.seconds, m.peak, growth.c_str(), m.ok ? "ok" : "MISMATCH");
+                  m.seconds, m.cpu, m.peak, growth.c_str(), m.ok ? "ok" : "MISMATCH");
       std::fflush(stdout);
       all_ok = all_ok && m.ok;
-      previous = m.seconds;
+      previous = m.cpu;
     }
   }
   return all_ok ? 0 : 1;

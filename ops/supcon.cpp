@@ -30,7 +30,10 @@ void make_label_set(const event_list& labels, label_set& set) {
 }
 
 // The rule, with `good(target)` and `forcible(label)` as callables so that the
-// fixpoint can use its own arrays.
+// fixpoint can use its own arrays. A transition into a state already found
+// bad counts as absent: a tick into such a state can still be preempted by
+// forcing, and counting it as present would make the verdict depend on the
+// order in which states are judged (and lose states a supervisor can keep).
 template <class Good, class Forcible>
 bool rule_holds(const std::vector<des_tran>& plant_trans, const std::vector<des_tran>& product_trans,
                 Good good, Forcible forcible) {
@@ -106,6 +109,7 @@ bool keep_states(state_array& states, const std::vector<uint8_t>& keep,
     }
   }
   states.resize(static_cast<std::size_t>(kept));
+  states.shrink_to_fit();
   if (!state_to_pair.empty()) {
     state_to_pair.resize(static_cast<std::size_t>(kept));
     state_to_pair.shrink_to_fit();
@@ -256,12 +260,10 @@ void supcon_fixpoint(const state_array& plant, state_array& product, event_list&
     reverse_graph rev;
     build_reverse(product, rev);
 
-    // Judged in ascending order first; later only the predecessors of states
-    // that died come back.
-    std::vector<int32_t> work(n);
-    for (std::size_t i = 0; i < n; ++i) work[i] = static_cast<int32_t>(n - 1 - i);
-    auto good = [&](int32_t s) { return alive[s] != 0; };
-    auto is_forcible = [&](uint16_t e) { return forcible_set.test(e); };
+    // Every state is judged once in ascending order; a state that dies puts
+    // back on the worklist those of its predecessors already judged (queued
+    // reads "judgement pending", so the sweep's own future is not stacked).
+    std::vector<int32_t> work;
     auto requeue_preds = [&](int32_t s) {
       for (std::size_t k = rev.start[s]; k < rev.start[s + 1]; ++k) {
         int32_t p = rev.preds[k];
@@ -271,18 +273,24 @@ void supcon_fixpoint(const state_array& plant, state_array& product, event_list&
         }
       }
     };
+    auto judge = [&](int32_t p) {
+      queued[p] = 0;
+      if (!alive[p]) return;
+      const des_state& x = plant[static_cast<std::size_t>(state_to_pair[p] % plant_count)];
+      if (rule_holds(x.trans, product[p].trans, [&](int32_t s) { return alive[s] != 0; },
+                     [&](uint16_t e) { return forcible_set.test(e); }))
+        return;
+      alive[p] = 0;
+      requeue_preds(p);
+    };
 
+    for (std::size_t p = 0; p < n; ++p) judge(static_cast<int32_t>(p));
     std::vector<int32_t> dropped;
     for (;;) {
       while (!work.empty()) {
         int32_t p = work.back();
         work.pop_back();
-        queued[p] = 0;
-        if (!alive[p]) continue;
-        const des_state& x = plant[static_cast<std::size_t>(state_to_pair[p] % plant_count)];
-        if (rule_holds(x.trans, product[p].trans, good, is_forcible)) continue;
-        alive[p] = 0;
-        requeue_preds(p);
+        judge(p);
       }
       if (!alive[0]) break;
       mark_backward(product, rev, alive, seen);
@@ -352,8 +360,10 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
     for (uint16_t e : plant.forcible)
       if (used.test(e)) forcible.push_back(e);
 
-    trim_with_map(product, forcible, maps.state_to_pair);
-    if (!product.empty() && !mem_error) supcon_fixpoint(plant.states, product, forcible, maps.state_to_pair);
+    // The fixpoint trims as it goes, and dropping states that are not
+    // reachable or coreachable beforehand would not change what it keeps,
+    // so no separate trim runs first.
+    supcon_fixpoint(plant.states, product, forcible, maps.state_to_pair);
     if (mem_error) {
       free_states(product);
       return supcon_status::out_of_memory;
