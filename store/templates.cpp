@@ -15,8 +15,8 @@
 
 namespace {
 
-// fgets size: at most 254 characters per read, the design's line piece.
-constexpr int line_piece = 255;
+// Buffer of one line piece: at most 254 characters per read and the zero.
+constexpr std::size_t line_piece = 255;
 // A number is scanned with saturation here, far beyond every range checked.
 constexpr long long scan_limit = 1000000000000000LL;
 constexpr int label_slots = 1024;  // 10-bit labels
@@ -371,6 +371,29 @@ void template_reader::handle(const char* text) {
   }
 }
 
+// Reads the next piece of a line: characters up to and including the line
+// end, at most 254 of them. A CR right before an LF belongs to the line end
+// and takes no room, so a CR LF file reads exactly as its LF twin, line
+// numbers and long-line pieces included. False at the end of the file, also
+// for a last piece that the file ends before its line end or its 254th
+// character: such a line is not read.
+bool read_piece(std::FILE* file, char* buffer, std::size_t& length) {
+  length = 0;
+  while (length < line_piece - 1) {
+    int c = getc_unlocked(file);
+    if (c == EOF) return false;
+    if (c == '\r') {
+      int next = getc_unlocked(file);
+      if (next == '\n') c = '\n';
+      else if (next != EOF) std::ungetc(next, file);
+    }
+    buffer[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[length] = '\0';
+  return true;
+}
+
 std::vector<template_error> read_template(const std::string& path, template_mode mode,
                                           template_kind kind, state_array& states,
                                           event_list* forcible, time_bound_list* bounds) {
@@ -381,16 +404,12 @@ std::vector<template_error> read_template(const std::string& path, template_mode
     return r.errors;
   }
   char buffer[line_piece];
-  // A piece is used only when fgets stopped before the end of the file: so a
-  // last line without a line end is never read.
-  while (!r.ended && std::fgets(buffer, line_piece, file) != nullptr && !std::feof(file)) {
+  std::size_t length;
+  while (!r.ended && read_piece(file, buffer, length)) {
     ++r.line;
-    std::size_t length = std::strlen(buffer);
-    if (length > 0) {
-      bool line_end = buffer[length - 1] == '\n';
-      buffer[--length] = '\0';
-      if (line_end && length > 0 && buffer[length - 1] == '\r') buffer[--length] = '\0';
-    }
+    // The last character read goes: the line end, or the 254th character of
+    // a piece of a longer line.
+    buffer[--length] = '\0';
     if (length == 0 || buffer[0] == '#') continue;
     r.handle(buffer);
   }

@@ -125,6 +125,33 @@ TEST_F(TemplatesTest, ErrorReportsNameTheRightLines) {
        "T\nState\n3\nMarker states:\nVocal states:\n-1 5\nTransitions:\n-1 -2 9\nForcible events:\n",
        {"  State out of range at line 6."}},
       {"first-error mode: end of file", aas, first_error, head(3), {"  Unexpected end of file at line 7."}},
+      {"a piece of 254 characters loses its last one; the rest is the next line", ats,
+       collecting, head(2) + "0 1 1" + std::string(248, ' ') + "XForcible events:\n", {}},
+      {"a line of 253 characters and its line end is one line", ats, collecting,
+       head(2) + "0 1 1" + std::string(248, ' ') + "\nForcible events:\nx\n",
+       {"  Invalid event label at line 10."}},
+      {"marker state negative; vocal line with one integer", ats, collecting,
+       "T\nState\n2\nMarker states:\n-1\nVocal states:\n1\nTransitions:\nForcible events:\n",
+       {"  Marker state out of range at line 5.", "  Invalid vocal output at line 7."}},
+      {"exit too large, label too large, entrance negative", ats, collecting,
+       head(2) + "2 1000 -1\nForcible events:\n",
+       {"  Exit state too large at line 8.", "  Transition label too large at line 8.",
+        "  Entrance state out of range at line 8."}},
+      {"forcible labels: no integer, negative, too large", ats, collecting,
+       head(2) + "0 1 1\nForcible events:\nx\n-1\n1000\n",
+       {"  Invalid event label at line 10.", "  Transition label out of range at line 11.",
+        "  Forcible event not in list at line 11.", "  Transition label too large at line 12.",
+        "  Forcible event not in list at line 12."}},
+      {"AAS nondeterminism is its own code", aas, collecting,
+       head(3) + "0 1 1\n0 1 2\nEvent time bounds:\n1 0 1\nForcible events:\n",
+       {"  Nondeterministic transition at lines 8 and 9."}},
+      {"AAS time-bound line checks", aas, collecting,
+       head(2) + "0 1 1\nEvent time bounds:\n1 0\n0 -1 1001\n1000 1001 1001\n1 0 1\n"
+                 "Forcible events:\n0\n1\n",
+       {"  Invalid time bound at line 10.", "  Transition label out of range at line 11.",
+        "  Lower time bound out of range at line 11.", "  Upper time bound too large at line 11.",
+        "  Transition label too large at line 12.", "  Lower time bound too large at line 12.",
+        "  Upper time bound too large at line 12.", "  Transition label out of range at line 15.", "  Forcible event not in list at line 15."}},
       {"no name word; size header word must be State", ats, collecting,
        "  \nT\nStates\nState size\n1\n",
        {"  No file name present at line 1.", "  Expecting string 'State size' at line 3."}},
@@ -142,6 +169,19 @@ TEST_F(TemplatesTest, ErrorReportsNameTheRightLines) {
     }
     EXPECT_EQ(report(c.kind, errors), c.expected);
     EXPECT_EQ(mem_error, 0);
+    // A CR before each line end changes nothing, long-line pieces included.
+    if (c.text.find('\r') != std::string::npos) continue;
+    std::string crlf;
+    for (char ch : c.text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    path = put("CASE", crlf);
+    if (c.kind == ats) {
+      tds t;
+      errors = parse_template(path, c.mode, t);
+    } else {
+      ads a;
+      errors = parse_template(path, c.mode, a);
+    }
+    EXPECT_EQ(report(c.kind, errors), c.expected) << "with CR LF";
   }
 }
 
