@@ -774,4 +774,65 @@ TEST_F(CoreReview, AutoTemplatesHaveTheExactTextAndFileBack) {
   }
 }
 
+// ------------------------------------------------------------ damaged files
+
+// Random damage to valid files: the readers either refuse or deliver an
+// automaton that writes back without trouble; never a crash or a read
+// outside a buffer (run under the sanitizers to see the latter).
+TEST_F(CoreReview, RandomlyDamagedFilesAreRefusedOrLoadedSafely) {
+  rng_t rng(17);
+  const uint32_t odd_words[] = {0xFFFFFFFFu, 0u, 1u, 3u, 4u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu,
+                                0x10000u, 0xFFFFFFFEu};
+  ::testing::internal::CaptureStderr();
+  for (int round = 0; round < 150; ++round) {
+    tds t = random_tds(rng, round % 2 == 0);
+    ads a = random_ads(rng, true);
+    const bytes good[] = {ref_tds_bytes(t, 0), ref_ads_bytes(a, 0)};
+    for (const bytes& original : good) {
+      for (int damage = 0; damage < 8; ++damage) {
+        bytes file = original;
+        switch (pick(rng, 4)) {
+          case 0:  // a byte changed
+            file[pick(rng, static_cast<int>(file.size()))] = static_cast<unsigned char>(rng());
+            break;
+          case 1: {  // a word set to a value on an edge
+            std::size_t at = static_cast<std::size_t>(pick(rng, static_cast<int>(file.size()) - 3));
+            uint32_t v = odd_words[pick(rng, 10)];
+            for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+            break;
+          }
+          case 2:  // cut short
+            file.resize(pick(rng, static_cast<int>(file.size())));
+            break;
+          default:  // two bytes swapped
+            std::swap(file[pick(rng, static_cast<int>(file.size()))], file[pick(rng, static_cast<int>(file.size()))]);
+        }
+        // A larger state count is no damage but a larger automaton, and a
+        // slow test: keep it small.
+        constexpr std::size_t count_at = 41 + 8;
+        if (file.size() >= count_at + 4 && file[count_at + 2] + file[count_at + 3] != 0)
+          std::copy(original.begin() + count_at, original.begin() + count_at + 4, file.begin() + count_at);
+        for (const char* ext : {".TDS", ".ADS", ".DES"}) write_bytes(dir.file("D") + ext, file);
+        int32_t code = 0;
+        tds t_read;
+        if (read_tds(t_read, code, dir.file("D")) && operand_is_sound(t_read.states)) {
+          trim_tds(t_read.states, t_read.forcible);
+          write_tds(t_read, 0, dir.file("W"));
+        }
+        ads a_read;
+        code = 0;
+        if (read_ads(a_read, code, dir.file("D")) && operand_is_sound(a_read.states)) {
+          reach_ads(a_read.states, a_read.bounds);
+          write_ads(a_read, 0, dir.file("W"));
+        }
+        state_array legacy;
+        code = 0;
+        read_legacy_des(dir.file("D"), legacy, code);
+      }
+    }
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mem_error, 0);
+}
+
 }  // namespace
