@@ -71,6 +71,7 @@ bool trim_ads(state_array& states, time_bound_list& bounds);
 // Renumbers a reachable automaton in breadth-first order from state 0 (among
 // the targets of one state, by stored transition order). `new_number` gets the
 // map old -> new (-1 for unreached states). Timer data and scratch flags are
-// dropped; marking and vocal outputs stay. Within one label, targets are kept
-// ascending. False (mem_error set, array unchanged) when memory ran out.
+// dropped; marking and vocal outputs stay. Each list keeps its stored order
+// and only its targets change, so two targets under one label may come out
+// descending. False (mem_error set, array unchanged) when memory ran out.
 bool bfs_recode(state_array& states, std::vector<int32_t>& new_number);

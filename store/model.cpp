@@ -44,14 +44,42 @@ bool resize_states(state_array& states, int32_t new_count) {
 
 void free_states(state_array& states) { state_array().swap(states); }
 
-// Generic sorted insertion: position of the first element greater than the
-// new one; an equal element means no insertion.
+// The one binary search of every list helper: 1-based bounds lo = 1,
+// hi = count, mid = (lo + hi) / 2 compared with element mid - 1. Gives true
+// and the equal element's index, or false and the insertion position (the
+// last mid, less one when the item is smaller than element mid - 1). On a
+// sorted list that is the first element greater than the item; on a list
+// that is not sorted (a forcible list as a file stored it) every helper still
+// probes exactly the elements the documented search probes.
+template <class T, class Less>
+static bool find_position(const std::vector<T>& list, const T& item, Less less, std::size_t& pos) {
+  std::size_t lo = 1, hi = list.size(), mid = 0;
+  bool item_smaller = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    const T& x = list[mid - 1];
+    if (less(x, item)) {
+      lo = mid + 1;
+      item_smaller = false;
+    } else if (less(item, x)) {
+      hi = mid - 1;
+      item_smaller = true;
+    } else {
+      pos = mid - 1;
+      return true;
+    }
+  }
+  pos = mid == 0 ? 0 : (item_smaller ? mid - 1 : mid);
+  return false;
+}
+
+// Sorted insertion; an equal element means no insertion.
 template <class T, class Less>
 static bool sorted_insert(std::vector<T>& list, const T& item, Less less) {
-  auto it = std::lower_bound(list.begin(), list.end(), item, less);
-  if (it != list.end() && !less(item, *it)) return false;
+  std::size_t pos;
+  if (find_position(list, item, less, pos)) return false;
   try {
-    list.insert(it, item);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), item);
   } catch (const std::bad_alloc&) {
     mem_error = 1;
     return false;
@@ -61,8 +89,8 @@ static bool sorted_insert(std::vector<T>& list, const T& item, Less less) {
 
 template <class T, class Less>
 static bool sorted_has(const std::vector<T>& list, const T& item, Less less) {
-  auto it = std::lower_bound(list.begin(), list.end(), item, less);
-  return it != list.end() && !less(item, *it);
+  std::size_t pos;
+  return find_position(list, item, less, pos);
 }
 
 bool insert_tran(std::vector<des_tran>& trans, uint16_t event, int32_t target) {
@@ -70,10 +98,9 @@ bool insert_tran(std::vector<des_tran>& trans, uint16_t event, int32_t target) {
 }
 
 bool delete_tran(std::vector<des_tran>& trans, uint16_t event, int32_t target) {
-  des_tran t{target, event};
-  auto it = std::lower_bound(trans.begin(), trans.end(), t, tran_less);
-  if (it == trans.end() || tran_less(t, *it)) return false;
-  trans.erase(it);
+  std::size_t pos;
+  if (!find_position(trans, des_tran{target, event}, tran_less, pos)) return false;
+  trans.erase(trans.begin() + static_cast<std::ptrdiff_t>(pos));
   if (trans.empty()) std::vector<des_tran>().swap(trans);
   return true;
 }
@@ -121,19 +148,19 @@ bool insert_event(event_list& list, uint16_t event) {
   return sorted_insert(list, event, std::less<uint16_t>());
 }
 bool has_event(const event_list& list, uint16_t event) {
-  return std::binary_search(list.begin(), list.end(), event);
+  return sorted_has(list, event, std::less<uint16_t>());
 }
 bool remove_event(event_list& list, uint16_t event) {
-  auto it = std::lower_bound(list.begin(), list.end(), event);
-  if (it == list.end() || *it != event) return false;
-  list.erase(it);
+  std::size_t pos;
+  if (!find_position(list, event, std::less<uint16_t>(), pos)) return false;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
   return true;
 }
 bool insert_state(state_list& list, int32_t state) {
   return sorted_insert(list, state, std::less<int32_t>());
 }
 bool has_state(const state_list& list, int32_t state) {
-  return std::binary_search(list.begin(), list.end(), state);
+  return sorted_has(list, state, std::less<int32_t>());
 }
 
 static bool pair_less(const pair_entry& a, const pair_entry& b) {
@@ -167,10 +194,9 @@ bool insert_quad(quad_list& list, int32_t a, uint16_t b, int32_t c, int16_t d) {
 
 static bool bound_less(const time_bound& a, const time_bound& b) { return a.event < b.event; }
 const time_bound* find_time_bound(const time_bound_list& list, uint16_t event) {
-  time_bound key{event, 0, 0, 0};
-  auto it = std::lower_bound(list.begin(), list.end(), key, bound_less);
-  if (it == list.end() || it->event != event) return nullptr;
-  return &*it;
+  std::size_t pos;
+  if (!find_position(list, time_bound{event, 0, 0, 0}, bound_less, pos)) return nullptr;
+  return &list[pos];
 }
 bool insert_time_bound(time_bound_list& list, const time_bound& bound) {
   return sorted_insert(list, bound, bound_less);

@@ -10,6 +10,7 @@
 // they give must be byte-identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -531,6 +532,17 @@ TEST_F(CoreReview, SortedInsertionMatchesTheOneBasedBinarySearch) {
     }
     ASSERT_EQ(real, ref);
     ASSERT_EQ(real_labels, ref_labels);
+    // A list out of order (a forcible list as a file stored it) is probed
+    // exactly where the documented search probes.
+    event_list unsorted = random_labels(rng);
+    std::shuffle(unsorted.begin(), unsorted.end(), rng);
+    for (uint16_t e : label_pool) {
+      event_list a = unsorted, b = unsorted;
+      ASSERT_EQ(has_event(unsorted, e), !ref_insert(b, e, label_cmp));
+      b = unsorted;
+      ASSERT_EQ(insert_event(a, e), ref_insert(b, e, label_cmp));
+      ASSERT_EQ(a, b);
+    }
     ASSERT_EQ(real_states, ref_states);
     for (const des_tran& t : ref) {
       std::vector<des_tran> a = real, b = ref;
