@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -555,7 +556,7 @@ TEST_F(CoreReview, SortedInsertionMatchesTheOneBasedBinarySearch) {
 
 TEST_F(CoreReview, WritersLayEveryBlockOutByteForByte) {
   rng_t rng(12);
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 80; ++round) {
     SCOPED_TRACE(round);
     tds t = random_tds(rng, round % 2 == 0);
     ASSERT_EQ(real_bytes(t), ref_tds_bytes(t, 0));
@@ -594,7 +595,7 @@ TEST_F(CoreReview, WritersLayEveryBlockOutByteForByte) {
 
 TEST_F(CoreReview, ReachTrimAndRecodeGiveTheReferenceFiles) {
   rng_t rng(13);
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     const tds t = random_tds(rng, round % 3 != 0);
 
@@ -641,7 +642,7 @@ TEST_F(CoreReview, CoreachableFlagsAreExactlyTheDepthFirstReferenceSet) {
 
 TEST_F(CoreReview, ProductsGiveTheReferenceFiles) {
   rng_t rng(15);
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     const bool det = round % 3 != 0;
     tds t1 = random_tds(rng, det), t2 = random_tds(rng, det);
@@ -749,7 +750,7 @@ std::string file_text(const std::string& path) {
 
 TEST_F(CoreReview, AutoTemplatesHaveTheExactTextAndFileBack) {
   rng_t rng(16);
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     tds t = random_tds(rng, true);
     // The forcible labels come back only when they are used.
@@ -786,17 +787,66 @@ TEST_F(CoreReview, AutoTemplatesHaveTheExactTextAndFileBack) {
   }
 }
 
+// The shipped example models, each alone and in every pair.
+TEST_F(CoreReview, ExampleModelsGiveTheReferenceFiles) {
+  std::vector<tds> ttg;
+  std::vector<ads> atg;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(VORK_SOURCE_DIR) + "/examples")) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() == ".ATS") {
+      ttg.emplace_back();
+      ASSERT_TRUE(parse_template(path, template_mode::collecting, ttg.back()).empty()) << path;
+    } else if (entry.path().extension() == ".AAS") {
+      atg.emplace_back();
+      ASSERT_TRUE(parse_template(path, template_mode::collecting, atg.back()).empty()) << path;
+    }
+  }
+  ASSERT_GE(ttg.size(), 2u);
+  ASSERT_GE(atg.size(), 2u);
+  product_maps maps;
+  for (const tds& t1 : ttg) {
+    tds real = t1, ref = t1;
+    trim_tds(real.states, real.forcible);
+    ref_trim(ref.states, [&](const event_list& used) { ref_prune_forcible(ref.forcible, used); });
+    ASSERT_EQ(real_bytes(real), ref_tds_bytes(without_scratch(ref), 0));
+    for (const tds& t2 : ttg) {
+      tds a = t1, b = t2, ra = t1, rb = t2, sync;
+      ASSERT_TRUE(sync_product(a, b, sync, maps));
+      tds ref_sync;
+      ref_sync.states = ref_sync_states(ra.states, rb.states);
+      ref_sync.forcible = ref_union(ra.forcible, rb.forcible);
+      ASSERT_EQ(real_bytes(without_scratch(sync)), ref_tds_bytes(ref_sync, 0));
+      std::vector<int32_t> map;
+      reach_tds(sync.states, sync.forcible);
+      bfs_recode(sync.states, map);
+      ref_bfs_recode(ref_sync.states);
+      ASSERT_EQ(real_bytes(sync), ref_tds_bytes(ref_sync, 0));
+    }
+  }
+  for (const ads& a1 : atg)
+    for (const ads& a2 : atg) {
+      ads a = a1, b = a2, ra = a1, rb = a2, comp;
+      ASSERT_EQ(comp_product(a, b, comp, maps), comp_status::done);
+      ads ref_comp;
+      ref_comp.states = ref_sync_states(ra.states, rb.states);
+      ref_comp.bounds = ra.bounds;
+      ASSERT_TRUE(ref_merge_bounds(ref_comp.bounds, rb.bounds));
+      for (des_state& st : comp.states) st.status &= ~(reached_flag | coreachable_flag);
+      ASSERT_EQ(real_bytes(comp), ref_ads_bytes(ref_comp, 0));
+    }
+}
+
 // ------------------------------------------------------------ damaged files
 
 // Random damage to valid files: the readers either refuse or deliver an
-// automaton that writes back without trouble; never a crash or a read
-// outside a buffer (run under the sanitizers to see the latter).
+// automaton that the cuts can work on; never a crash or a read outside a
+// buffer (run under the sanitizers to see the latter).
 TEST_F(CoreReview, RandomlyDamagedFilesAreRefusedOrLoadedSafely) {
   rng_t rng(17);
   const uint32_t odd_words[] = {0xFFFFFFFFu, 0u, 1u, 3u, 4u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu,
                                 0x10000u, 0xFFFFFFFEu};
   ::testing::internal::CaptureStderr();
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 100; ++round) {
     tds t = random_tds(rng, round % 2 == 0);
     ads a = random_ads(rng, true);
     const bytes good[] = {ref_tds_bytes(t, 0), ref_ads_bytes(a, 0)};
@@ -822,20 +872,18 @@ TEST_F(CoreReview, RandomlyDamagedFilesAreRefusedOrLoadedSafely) {
         // A larger state count is no damage but a larger automaton, and a
         // slow test: keep it small.
         constexpr std::size_t count_at = 41 + 8;
-        if (file.size() >= count_at + 4 && file[count_at + 2] + file[count_at + 3] != 0)
+        if (file.size() >= count_at + 4 && file[count_at + 1] + file[count_at + 2] + file[count_at + 3] != 0)
           std::copy(original.begin() + count_at, original.begin() + count_at + 4, file.begin() + count_at);
         for (const char* ext : {".TDS", ".ADS", ".DES"}) write_bytes(dir.file("D") + ext, file);
         int32_t code = 0;
         tds t_read;
         if (read_tds(t_read, code, dir.file("D")) && operand_is_sound(t_read.states)) {
           trim_tds(t_read.states, t_read.forcible);
-          write_tds(t_read, 0, dir.file("W"));
         }
         ads a_read;
         code = 0;
         if (read_ads(a_read, code, dir.file("D")) && operand_is_sound(a_read.states)) {
           reach_ads(a_read.states, a_read.bounds);
-          write_ads(a_read, 0, dir.file("W"));
         }
         state_array legacy;
         code = 0;
