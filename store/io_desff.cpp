@@ -517,9 +517,9 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     if (state == terminator) break;
     uint16_t count;
     if (!get_u16(in, count, 16)) return false;
-    if (count == 0) continue;
     std::vector<des_tran>& trans = states[state].trans;
     if (legacy) trans.clear();  // the legacy list is taken whole, as stored
+    if (count == 0) continue;
     try {
       words.resize(4u * count);
       if (!get_items(in, words.data(), 4, count, 17)) return false;

@@ -689,6 +689,28 @@ TEST_F(CoreReview, ProductsGiveTheReferenceFiles) {
   }
 }
 
+// A procedure's result keeps the initial word of its first operand: the
+// callers write the product with the word the product carries. The products
+// set it to 0 whatever the operand held (a control-data file under a .TDS
+// name, initial word -1, gives a product that no longer says so).
+TEST_F(CoreReview, DISABLED_ProductsKeepTheFirstOperandsInitialWord) {
+  tds first, second, result;
+  first.initial = -1;
+  resize_states(first.states, 1);
+  resize_states(second.states, 1);
+  product_maps maps;
+  ASSERT_TRUE(meet_tds(first, second, result, maps));
+  EXPECT_EQ(result.initial, -1);
+  ASSERT_TRUE(sync_product(first, second, result, maps));
+  EXPECT_EQ(result.initial, -1);
+  ads a1, a2, comp;
+  a1.initial = -1;
+  resize_states(a1.states, 1);
+  resize_states(a2.states, 1);
+  ASSERT_EQ(comp_product(a1, a2, comp, maps), comp_status::done);
+  EXPECT_EQ(comp.initial, -1);
+}
+
 // ------------------------------------------------------------ templates
 
 std::string ref_auto_template(const tds* t, const ads* a, const std::string& name) {

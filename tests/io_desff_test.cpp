@@ -199,6 +199,19 @@ TEST(IoDesff, LegacyDesFileReads) {
   EXPECT_EQ(states[0].trans, (std::vector<des_tran>{{1, 1}, {2, 2}}));
   EXPECT_EQ(vocal_field(states[2]), 12u);
 
+  // A state listed again takes its later list whole, an empty one too.
+  bytes again;
+  put_text(again, "BOLK\x1AZ8^0L;1");
+  put32(again, 0xFF00AA55);
+  for (uint32_t v : {0u, 0u, 2u, 0u, 0xFFFFFFFFu, 0u}) put32(again, v);
+  put16(again, 1);
+  for (uint32_t v : {0x00400001u, 0u}) put32(again, v);
+  put16(again, 0);
+  for (uint32_t v : {0xFFFFFFFFu, 0xFFFFFFFFu}) put32(again, v);
+  write_bytes(dir.file("AGAIN.DES"), again);
+  ASSERT_EQ(read_legacy_des(dir.file("AGAIN"), states, code), 1);
+  EXPECT_TRUE(states[0].trans.empty());
+
   // a cut file or a wrong signature fails without a word
   for (std::size_t cut : {std::size_t{30}, std::size_t{60}, file.size() - 1}) {
     write_bytes(dir.file("OLD.DES"), bytes(file.begin(), file.begin() + cut));
