@@ -858,6 +858,43 @@ TEST_F(CoreReview, ExampleModelsGiveTheReferenceFiles) {
     }
 }
 
+TEST_F(CoreReview, BlankTemplatesHaveTheExactLines) {
+  const std::vector<std::string> head = {
+      "", "MACH", "", "State size (State set will be (0,1....,size-1)):",
+      "# <-- Enter state size, in range 0 to 2000000, on line below.", "", "Marker states:",
+      "# <-- Enter marker states, one per line.", "# To mark all states, enter *.",
+      "# If no marker states, leave line blank.", "# End marker list with blank line.", "",
+      "Vocal states:", "# <-- Enter vocal output states, one per line.",
+      "# Format: State  Vocal_Output.  Vocal_Output in range 10 to 99.", "# Example: 0 10",
+      "# If no vocal states, leave line blank.", "# End vocal list with blank line.", "",
+      "Transitions:", "# <-- Enter transition triple, one per line.",
+      "# Format: Exit_(Source)_State  Transition_Label  Entrance_(Target)_State."};
+  const std::vector<std::string> tail = {"", "Forcible events:", "# <-- Enter forcible events, one per line.",
+                                         "# To mark all events, enter *.", ""};
+  std::vector<std::string> ats = {"# VORK ATS Template"}, aas = {"# VORK AAS Template"};
+  ats.insert(ats.end(), head.begin(), head.end());
+  aas.insert(aas.end(), head.begin(), head.end());
+  ats.insert(ats.end(), {"# Transition_Label in range 0 to 999.",
+                         "# Example: 2 0 1 (for transition labeled 0 from state 2 to state 1)."});
+  aas.insert(aas.end(), {"# Transition_Label in range 1 to 999.",
+                         "# Example: 2 1 1 (for transition labeled 1 from state 2 to state 1).", "",
+                         "Event time bounds:", "# <-- Enter time bound triple, one per line.",
+                         "# Format: Event    Lower_Time_Bound   Upper_Time_Bound",
+                         "# Event_Label in range 1 to 999.", "# Lower Time Bound in range 0..1000",
+                         "# Upper Time Bound in range 0..1000 [Note: 1000 = Infinity].",
+                         "# Example: 1 0 10 (for event labeled 1 with lower time bound of 0 and upper 10)."});
+  ats.insert(ats.end(), tail.begin(), tail.end());
+  aas.insert(aas.end(), tail.begin(), tail.end());
+  ASSERT_EQ(ats.size(), 30u);
+  for (template_kind kind : {template_kind::ats, template_kind::aas}) {
+    std::string want;
+    for (const std::string& line : kind == template_kind::ats ? ats : aas) want += line + "\n";
+    std::string path = dir.file("BLANK");
+    ASSERT_TRUE(write_template(kind, std::fopen(path.c_str(), "w"), "MACH"));
+    EXPECT_EQ(file_text(path), want);
+  }
+}
+
 // ------------------------------------------------------------ damaged files
 
 // Random damage to valid files: the readers either refuse or deliver an
