@@ -158,7 +158,8 @@ bool transition_entry(state_array& states, entry_kind kind, const std::string& n
 
 // --- Vocal states -----------------------------------------------------------
 
-constexpr int vocal_heading_rows = 6;
+// One row more than the heading itself: the oldest entry goes with it.
+constexpr int vocal_heading_rows = 7;
 
 void vocal_heading(const std::string& name) {
   entry_heading(name);
@@ -310,6 +311,13 @@ void legacy_option() {
   tds automaton;
   int32_t code = 0;
   if (read_legacy_des(slot_base(first_name), automaton.states, code)) {
+    // Like any operand: a transition leaving the state array or a label the
+    // user could not type is not filed.
+    if (!operand_is_sound(automaton.states)) {
+      std::fprintf(stderr, "Corrupted DES file: %s\n", first_name.path.c_str());
+      cancelled = 1;
+      return;
+    }
     for (des_state& s : automaton.states) {
       s.has_origin = false;
       s.origin = 0;
@@ -449,15 +457,7 @@ void forcible_entry(const event_list& labels, entered_labels& entered) {
   entered.clear();
   if (std::none_of(labels.begin(), labels.end(), [](uint16_t l) { return l != tick_event; }))
     return;
-  // The list text needs its own rows; start a fresh screen when they would not fit.
-  const int list_rows = 1 + static_cast<int>(labels.size()) / 14;
-  if (cursor_row() + list_rows + 6 >= entry_last_row) {
-    clear_screen();
-    entry_heading(first_name.name);
-    esc_hint();
-  } else {
-    new_line();
-  }
+  new_line();
   forcible_text(labels);
   list_fields fields{cursor_row()};
   for (;;) {
