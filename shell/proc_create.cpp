@@ -2,8 +2,12 @@
 // conversion of legacy DES files.
 #include "shell/proc_create.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ops/reach.h"
 #include "shell/console.h"
@@ -275,6 +279,25 @@ long option_screen(const create_kind& k) {
   return option;
 }
 
+// The template goes to a temporary file beside its name and replaces an
+// existing file only when complete; a link left under the name is replaced,
+// never written through. Failures leave no trace and are not reported.
+void write_blank_template(template_kind kind, const std::string& path, const std::string& name) {
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::FILE* file = ::fdopen(fd, "w");
+  if (file == nullptr) {
+    ::close(fd);
+  } else if (write_template(kind, file, name) && ::rename(temp.c_str(), path.c_str()) == 0) {
+    return;
+  }
+  ::unlink(temp.c_str());
+}
+
 void template_option(const create_kind& k) {
   const std::string t = k.template_name;
   new_line();
@@ -283,9 +306,8 @@ void template_option(const create_kind& k) {
   new_line();
   new_line();
   if (!ask_result(first_name, k.template_extension, "Enter name of " + t + " ....  ")) return;
-  if (std::FILE* file = std::fopen(first_name.path.c_str(), "w"))
-    write_template(k.kind == entry_kind::tds ? template_kind::ats : template_kind::aas, file,
-                   first_name.name);
+  write_blank_template(k.kind == entry_kind::tds ? template_kind::ats : template_kind::aas,
+                       first_name.path, first_name.name);
   if (cursor_row() > 17) {
     for (int row = 16; row <= 21; ++row) clear_row(row);
     set_cursor(1, 18);

@@ -180,6 +180,23 @@ TEST_F(ProcCreateTest, TemplateOptionWritesTheBlankTemplate) {
   EXPECT_TRUE(ever_shown("return to VORK, and use FD to convert"));
 }
 
+TEST_F(ProcCreateTest, TemplateReplacesALinkInsteadOfWritingThroughIt) {
+  const std::string outside = dir + "_outside";
+  std::ofstream(outside) << "kept\n";
+  std::filesystem::create_symlink(outside, user_dir + "T.ATS");
+  start_memory_console("2\rT\r\r\r");  // Enter accepts the overwrite question
+  create_tds_procedure();
+  std::ifstream kept(outside);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "kept");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(user_dir + "T.ATS")));
+  std::ifstream written(user_dir + "T.ATS");
+  std::getline(written, line);
+  EXPECT_EQ(line, "# VORK ATS Template");
+  std::filesystem::remove(outside);
+}
+
 }  // namespace
 
 namespace {
