@@ -1,5 +1,5 @@
-// Dialog pieces the product procedures share with Supcon and the template
-// filing: they would sit as well in the procedure frame.
+// Dialog pieces the product procedures share with Supcon: they would sit as
+// well in the procedure frame.
 #pragma once
 
 #include "shell/names.h"
