@@ -360,8 +360,9 @@ void file_created(const create_kind& k, const Automaton& automaton, Writer write
   if (cancelled) return;
   if (write(automaton, 0, slot_base(first_name)) == 0) {
     // The writer has said why on stderr; no record for a file not written.
+    // A writer that ran out of memory is reported as such, and the flag cleared.
     cancelled = 1;
-    return_prompt();
+    if (!report_memory_error()) return_prompt();
     return;
   }
   filed_as_note(first_name.name, first_name.name, k.extension);

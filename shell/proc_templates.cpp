@@ -131,9 +131,10 @@ void file_one_template(const template_form& form) {
   }
   // The writer has said on stderr why a file could not be written; claiming
   // it as filed would leave a record of a file that is not there.
+  // A writer that ran out of memory is reported as such, and the flag cleared.
   if (write_automaton(automaton, slot_base(second_name)) == 0) {
     cancelled = 1;
-    return_prompt();
+    if (!report_memory_error()) return_prompt();
     return;
   }
   take_end_time();
