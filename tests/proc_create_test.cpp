@@ -114,11 +114,21 @@ TEST_F(ProcCreateTest, AdsBoundsDefaultToInfinity) {
 }
 
 TEST_F(ProcCreateTest, EscDuringEntryCancelsWithoutFile) {
-  for (const char* keys : {"\x1b", "1\r\x1b", "1\rA\r\x1b", "1\rA\r2\r\x1b", "1\rA\r2\r-1\r0\r\x1b"}) {
+  for (const char* keys : {"\x1b", "1\r\x1b", "1\rA\r\x1b", "1\rA\r2\r\x1b", "1\rA\r2\r-1\r0\r\x1b",
+                           "1\rA\r2\r-1\r0\r1\r1\r-1\r0\r\x1b", "1\rA\r2\r-1\r0\r1\r1\r-1\r-1\r\x1b"}) {
     start_memory_console(keys);
     create_tds_procedure();
     EXPECT_EQ(cancelled, 1) << keys;
     EXPECT_FALSE(exists("A.TDS")) << keys;
+    EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
+  }
+  // ADS: at a lower bound, at an even label's upper bound, at the forcible list.
+  for (const char* keys : {"1\rB\r2\r-1\r0\r1\r1\r-1\r\x1b", "1\rB\r2\r-1\r0\r2\r1\r-1\r\r\x1b",
+                           "1\rB\r2\r-1\r0\r1\r1\r-1\r\r\x1b"}) {
+    start_memory_console(keys);
+    create_ads_procedure();
+    EXPECT_EQ(cancelled, 1) << keys;
+    EXPECT_FALSE(exists("B.ADS")) << keys;
     EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
   }
 }
