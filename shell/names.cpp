@@ -134,8 +134,11 @@ int ask_kept_name(const std::string& extension, const std::string& prompt) {
         return 0;
       }
     }
+    // Asked in place: no fresh screen and no line break after the field.
+    put_text(prompt);
+    esc_hint();
     std::string typed;
-    if (prompt_name(prompt, typed) == key_esc) return 1;
+    if (edit_line(typed, name_length) == key_esc) return 1;
     second_name.name = typed;
   }
 }

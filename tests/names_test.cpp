@@ -200,4 +200,16 @@ TEST_F(NamesTest, ListingEmptyAndMissing) {
   EXPECT_EQ(screen_row(23), "D=PgDn  U=PgUp  Esc (Exit Directory)");
 }
 
+// After a declined overwrite the new name is asked in place, and a taken
+// name brings the question on the very next line.
+TEST_F(NamesTest, KeptNameAskedInPlace) {
+  touch_user("RES.TDS");
+  start_memory_console("nres\r");
+  second_name = {"RES", ""};
+  EXPECT_THROW(ask_kept_name(".TDS", "Name:  "), console_end_of_input);
+  EXPECT_EQ(screen_row(1), "Filename RES already exists.  OK to overwrite?  (*y/n)  n");
+  EXPECT_EQ(screen_row(3), "Name:  RES");
+  EXPECT_EQ(screen_row(4), "Filename RES already exists.  OK to overwrite?  (*y/n)");
+}
+
 }  // namespace
