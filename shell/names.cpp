@@ -190,6 +190,9 @@ void show_directory() {
   std::size_t next = 0;
   int on_line = 0;
   for (;;) {
+    // A page that fills up gets the paging prompt even when its last entry
+    // is the last of all; the end-mode prompt then follows on a page of its own.
+    bool page_full = false;
     if (next < total) {
       const dir_entry& entry = entries[next++];
       std::string shown = entry.is_directory ? "[" + entry.name + "]" : entry.name;
@@ -198,9 +201,10 @@ void show_directory() {
         new_line();
         on_line = 0;
       }
-      if (next < total && cursor_row() < listing_last_row) continue;
+      page_full = cursor_row() >= listing_last_row;
+      if (next < total && !page_full) continue;
     }
-    const bool end_mode = next >= total;
+    const bool end_mode = !page_full;
     set_cursor(1, 24);
     clear_to_eol();
     put_text("D=PgDn  U=PgUp  Esc (Exit Directory)  ");
