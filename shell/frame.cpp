@@ -346,8 +346,9 @@ void finish_result(const name_slot& result, const Automaton& automaton, const st
   end_of_processing();
   if (!mem_error && !cancelled && write(automaton, automaton.initial, slot_base(result)) == 0) {
     // The writer has said why on stderr; a record would claim a missing file.
+    // A writer that ran out of memory is reported below, with its own prompt.
     cancelled = 1;
-    return_prompt();
+    if (!mem_error) return_prompt();
   }
   take_end_time();
   if (report_memory_error() || cancelled) return;
