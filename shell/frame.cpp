@@ -237,7 +237,13 @@ std::string timing_text(int indent) {
   if (!clock_mode) return "";
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%6.0f sec", std::difftime(end_time, start_time));
-  return "\n" + std::string(indent, ' ') + "Computing time = " + seconds;
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // "literal" + std::string temporaries.
+  std::string text = "\n";
+  text.append(static_cast<std::size_t>(indent), ' ');
+  text += "Computing time = ";
+  text += seconds;
+  return text;
 }
 
 }  // namespace
@@ -288,15 +294,13 @@ int temp_record_path(int indent) {
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
   std::fclose(file);
+  // Without the log the temporary file stays, so the record is not lost.
   std::FILE* log = std::fopen(makeit_path().c_str(), "a");
-  int appended = 0;
-  if (log != nullptr) {
-    write_wrapped(log, text, indent);
-    std::fclose(log);
-    appended = 1;
-  }
+  if (log == nullptr) return 0;
+  write_wrapped(log, text, indent);
+  std::fclose(log);
   std::remove(temp.c_str());
-  return appended;
+  return 1;
 }
 
 void create_record(const std::string& name, const tds& automaton) {
@@ -306,7 +310,8 @@ void create_record(const std::string& name, const tds& automaton) {
     std::vector<long> labels(automaton.forcible.begin(), automaton.forcible.end());
     text += join_numbers("[forcible ", labels);
   }
-  text += ")" + counts_text(automaton.states);
+  text += ")";
+  text += counts_text(automaton.states);
   append_long_record(text, static_cast<int>(name.size()) + 3, false);
 }
 
@@ -341,8 +346,9 @@ void finish_result(const name_slot& result, const Automaton& automaton, const st
   end_of_processing();
   if (!mem_error && !cancelled && write(automaton, automaton.initial, slot_base(result)) == 0) {
     // The writer has said why on stderr; a record would claim a missing file.
+    // A writer that ran out of memory is reported below, with its own prompt.
     cancelled = 1;
-    return_prompt();
+    if (!mem_error) return_prompt();
   }
   take_end_time();
   if (report_memory_error() || cancelled) return;

@@ -321,13 +321,15 @@ static std::string intro_path() {
 // the reader pages forward, so paging back retraces them.
 enum class pager_answer { next, back, quit };
 
-static pager_answer intro_pager(bool end_mode) {
+// On the first page U has nothing to go back to and is ignored like any
+// other unused key, so the pager keeps waiting.
+static pager_answer intro_pager(bool end_mode, bool can_go_back) {
   clear_row(23);
   put_at(23, 0, " D=PgDn  U=PgUp  Esc (Return to Main Options)  ");
   for (;;) {
     int key = upper_key(read_key());
     if ((key == key_enter || key == 'D') && !end_mode) return pager_answer::next;
-    if (key == 'U') return pager_answer::back;
+    if (key == 'U' && can_go_back) return pager_answer::back;
     if (key == key_esc) return pager_answer::quit;
   }
 }
@@ -338,14 +340,14 @@ void show_intro_file(const std::string& path) {
   std::ifstream file(path);
   if (!file) {
     clear_screen();
-    put_at(7, 24, "FILE VORKINFO.TXT NOT FOUND!");
+    put_at(7, 0, "FILE VORKINFO.TXT NOT FOUND!");
     return_prompt();
     return;
   }
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, screen_cols - 1));
+    lines.push_back(line);
   }
   std::vector<std::size_t> page_starts;
   std::size_t next = 0;
@@ -360,12 +362,11 @@ void show_intro_file(const std::string& path) {
       continue;
     }
     if (page_break) ++next;
-    pager_answer answer = intro_pager(at_end);
+    pager_answer answer = intro_pager(at_end, !page_starts.empty());
     if (answer == pager_answer::quit) return;
     if (answer == pager_answer::next) {
       page_starts.push_back(next);
     } else {
-      if (page_starts.empty()) continue;  // the first page has nothing before it
       page_starts.pop_back();
       next = page_starts.empty() ? 0 : page_starts.back();
     }
@@ -404,8 +405,8 @@ void reset_user_directory() {
   put_text("Have you created an alternative user directory? (*y/n)  ");
   key = read_key();
   if (key == key_esc) return;
-  echo_key(key);
   if (key == 'N' || key == 'n') {
+    echo_key(key);
     new_line();
     new_line();
     put_text("Create new directory at the OS level,");
@@ -423,12 +424,8 @@ void reset_user_directory() {
   put_text("Enter path for new user directory:  ");
   std::string path;
   if (edit_line(path, 79, true) == key_esc) return;
-  // A relative path is fixed against today's working directory, so that
-  // vork.ini names the same directory when VORK starts elsewhere.
-  if (path[0] != '/') {
-    std::string cwd = current_directory();
-    if (!cwd.empty()) path = (cwd.back() == '/' ? cwd : cwd + "/") + path;
-  }
+  // The path is kept as typed; a relative one counts from the working
+  // directory, which no procedure changes.
   if (!directory_usable(path)) {
     new_line();
     new_line();
@@ -476,7 +473,7 @@ void main_loop() {
       case 'I': show_intro(); break;
       case 'R': reset_user_directory(); break;
       case 'B': bell_on = !bell_on; break;
-      case 'C': clock_mode = !clock_mode; break;
+      case 'C': toggle_clock_mode(); break;
       case 'T': ttg_menu(); break;
       case 'A': atg_menu(); break;
       case 'O': not_available(); break;

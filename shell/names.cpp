@@ -134,8 +134,11 @@ int ask_kept_name(const std::string& extension, const std::string& prompt) {
         return 0;
       }
     }
+    // Asked in place: no fresh screen and no line break after the field.
+    put_text(prompt);
+    esc_hint();
     std::string typed;
-    if (prompt_name(prompt, typed) == key_esc) return 1;
+    if (edit_line(typed, name_length) == key_esc) return 1;
     second_name.name = typed;
   }
 }
@@ -187,6 +190,9 @@ void show_directory() {
   std::size_t next = 0;
   int on_line = 0;
   for (;;) {
+    // A page that fills up gets the paging prompt even when its last entry
+    // is the last of all; the end-mode prompt then follows on a page of its own.
+    bool page_full = false;
     if (next < total) {
       const dir_entry& entry = entries[next++];
       std::string shown = entry.is_directory ? "[" + entry.name + "]" : entry.name;
@@ -195,9 +201,10 @@ void show_directory() {
         new_line();
         on_line = 0;
       }
-      if (next < total && cursor_row() < listing_last_row) continue;
+      page_full = cursor_row() >= listing_last_row;
+      if (next < total && !page_full) continue;
     }
-    const bool end_mode = next >= total;
+    const bool end_mode = !page_full;
     set_cursor(1, 24);
     clear_to_eol();
     put_text("D=PgDn  U=PgUp  Esc (Exit Directory)  ");

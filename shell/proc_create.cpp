@@ -2,8 +2,12 @@
 // conversion of legacy DES files.
 #include "shell/proc_create.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ops/reach.h"
 #include "shell/console.h"
@@ -158,7 +162,8 @@ bool transition_entry(state_array& states, entry_kind kind, const std::string& n
 
 // --- Vocal states -----------------------------------------------------------
 
-constexpr int vocal_heading_rows = 6;
+// One row more than the heading itself: the oldest entry goes with it.
+constexpr int vocal_heading_rows = 7;
 
 void vocal_heading(const std::string& name) {
   entry_heading(name);
@@ -274,6 +279,25 @@ long option_screen(const create_kind& k) {
   return option;
 }
 
+// The template goes to a temporary file beside its name and replaces an
+// existing file only when complete; a link left under the name is replaced,
+// never written through. Failures leave no trace and are not reported.
+void write_blank_template(template_kind kind, const std::string& path, const std::string& name) {
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::FILE* file = ::fdopen(fd, "w");
+  if (file == nullptr) {
+    ::close(fd);
+  } else if (write_template(kind, file, name) && ::rename(temp.c_str(), path.c_str()) == 0) {
+    return;
+  }
+  ::unlink(temp.c_str());
+}
+
 void template_option(const create_kind& k) {
   const std::string t = k.template_name;
   new_line();
@@ -282,9 +306,8 @@ void template_option(const create_kind& k) {
   new_line();
   new_line();
   if (!ask_result(first_name, k.template_extension, "Enter name of " + t + " ....  ")) return;
-  if (std::FILE* file = std::fopen(first_name.path.c_str(), "w"))
-    write_template(k.kind == entry_kind::tds ? template_kind::ats : template_kind::aas, file,
-                   first_name.name);
+  write_blank_template(k.kind == entry_kind::tds ? template_kind::ats : template_kind::aas,
+                       first_name.path, first_name.name);
   if (cursor_row() > 17) {
     for (int row = 16; row <= 21; ++row) clear_row(row);
     set_cursor(1, 18);
@@ -310,6 +333,13 @@ void legacy_option() {
   tds automaton;
   int32_t code = 0;
   if (read_legacy_des(slot_base(first_name), automaton.states, code)) {
+    // Like any operand: a transition leaving the state array or a label the
+    // user could not type is not filed.
+    if (!operand_is_sound(automaton.states)) {
+      std::fprintf(stderr, "Corrupted DES file: %s\n", first_name.path.c_str());
+      cancelled = 1;
+      return;
+    }
     for (des_state& s : automaton.states) {
       s.has_origin = false;
       s.origin = 0;
@@ -330,8 +360,9 @@ void file_created(const create_kind& k, const Automaton& automaton, Writer write
   if (cancelled) return;
   if (write(automaton, 0, slot_base(first_name)) == 0) {
     // The writer has said why on stderr; no record for a file not written.
+    // A writer that ran out of memory is reported as such, and the flag cleared.
     cancelled = 1;
-    return_prompt();
+    if (!report_memory_error()) return_prompt();
     return;
   }
   filed_as_note(first_name.name, first_name.name, k.extension);
@@ -449,15 +480,7 @@ void forcible_entry(const event_list& labels, entered_labels& entered) {
   entered.clear();
   if (std::none_of(labels.begin(), labels.end(), [](uint16_t l) { return l != tick_event; }))
     return;
-  // The list text needs its own rows; start a fresh screen when they would not fit.
-  const int list_rows = 1 + static_cast<int>(labels.size()) / 14;
-  if (cursor_row() + list_rows + 6 >= entry_last_row) {
-    clear_screen();
-    entry_heading(first_name.name);
-    esc_hint();
-  } else {
-    new_line();
-  }
+  new_line();
   forcible_text(labels);
   list_fields fields{cursor_row()};
   for (;;) {

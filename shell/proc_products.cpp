@@ -41,8 +41,9 @@ bool write_tds_result(const name_slot& result, const tds& automaton) {
   end_of_processing();
   if (mem_error || write_tds(automaton, automaton.initial, slot_base(result)) != 0) return true;
   // The writer has said why on stderr; a record would claim a missing file.
+  // A writer that ran out of memory is reported as such, and the flag cleared.
   cancelled = 1;
-  return_prompt();
+  if (!report_memory_error()) return_prompt();
   return false;
 }
 

@@ -1,5 +1,5 @@
-// Dialog pieces the product procedures share with Supcon and the template
-// filing: they would sit as well in the procedure frame.
+// Dialog pieces the product procedures share with Supcon: they would sit as
+// well in the procedure frame.
 #pragma once
 
 #include "shell/names.h"
@@ -14,7 +14,7 @@ void message_line();
 // Refusal of two operands whose forcible events disagree ("TDS" or "ADS"):
 // the two messages, return_prompt, and `cancelled` set.
 void forcible_refusal(const char* kind);
-// Step 9 of the frame for a record the procedure makes itself: unless
-// mem_error is set, writes the result; a failed write shows return_prompt,
-// sets `cancelled` and gives false.
+// Writes the result of a procedure that makes its record itself, unless
+// mem_error is set. A failed write shows the out-of-memory report (when the
+// writer ran out of memory) or return_prompt, sets `cancelled` and gives false.
 bool write_tds_result(const name_slot& result, const tds& automaton);

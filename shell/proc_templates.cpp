@@ -10,7 +10,6 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/names.h"
-#include "shell/proc_products.h"
 #include "shell/procedures.h"
 #include "store/io_desff.h"
 #include "store/templates.h"
@@ -59,7 +58,7 @@ const template_form aas_form = {
 
 // A template with more errors than fit on the screen shows only the first.
 constexpr size_t shown_errors = 10;
-// The error report starts on a fresh screen when less room than that is left.
+// The error report starts on a fresh screen when the dialog has gone below this row.
 constexpr int last_report_row = 12;
 // The failure list: four names to a row, and a page ends once its rows pass
 // row 18, which leaves rows 20 and 21 for the advice under it.
@@ -80,13 +79,11 @@ void show_options(const template_form& form) {
   new_line();
   put_text(form.option_all);
   new_line();
-  new_line();
   put_text("Please choose Option 1 or 2 ....  ");
 }
 
 void show_template_errors(const template_form& form, const std::string& path,
                           const std::vector<template_error>& errors) {
-  message_line();
   if (cursor_row() > last_report_row) title_screen("FILE", form.usage);
   put_format("Error(s) reading file: %s", path.c_str());
   new_line();
@@ -118,11 +115,14 @@ void file_one_template(const template_form& form) {
     if (cancelled) return;
   }
 
-  start_processing();
+  // The report goes under the dialog, where the note found the cursor.
+  const int row = cursor_row(), column = cursor_column();
+  processing_note();
   automaton_type automaton;
   std::vector<template_error> errors =
       parse_template(first_name.path, template_mode::collecting, automaton);
   end_of_processing();
+  set_cursor(column + 1, row + 1);
   if (report_memory_error()) return;
   if (!errors.empty()) {
     cancelled = 1;
@@ -131,9 +131,10 @@ void file_one_template(const template_form& form) {
   }
   // The writer has said on stderr why a file could not be written; claiming
   // it as filed would leave a record of a file that is not there.
+  // A writer that ran out of memory is reported as such, and the flag cleared.
   if (write_automaton(automaton, slot_base(second_name)) == 0) {
     cancelled = 1;
-    return_prompt();
+    if (!report_memory_error()) return_prompt();
     return;
   }
   take_end_time();

@@ -14,6 +14,10 @@
 
 std::string config_path;
 
+// The CLOCK number as read: any nonzero value means on, and it is written
+// back as it was until the menu toggles the mode (which leaves 0 or 1).
+static int clock_value = 0;
+
 std::string program_directory() {
   std::string buffer(PATH_MAX, '\0');
   ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -64,8 +68,11 @@ static bool read_configuration(const std::string& ini_path) {
   bool found = directory_usable(path);
   if (found) set_user_directory(path);
   std::string word;
-  long mode = 0;
-  if (file >> word >> mode && word == "CLOCK") clock_mode = mode != 0;
+  int mode = 0;
+  if (file >> word >> mode && word == "CLOCK") {
+    clock_value = mode;
+    clock_mode = mode != 0;
+  }
   return found;
 }
 
@@ -78,6 +85,12 @@ bool write_configuration(const std::string& ini_path) {
   FILE* file = std::fopen(ini_path.c_str(), "w");
   if (file == nullptr) return false;
   std::fprintf(file, "%s\n", user_dir_path.c_str());
-  std::fprintf(file, "CLOCK %d\n", clock_mode ? 1 : 0);
+  int value = (clock_value != 0) == clock_mode ? clock_value : clock_mode ? 1 : 0;
+  std::fprintf(file, "CLOCK %d\n", value);
   return std::fclose(file) == 0;
+}
+
+void toggle_clock_mode() {
+  clock_mode = !clock_mode;
+  clock_value = clock_mode ? 1 : 0;
 }

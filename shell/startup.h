@@ -29,3 +29,5 @@ void set_user_directory(const std::string& path);
 void load_configuration(const std::string& ini_path, const std::string& cwd);
 // Writes the user directory path and the clock mode; false on failure.
 bool write_configuration(const std::string& ini_path);
+// Main menu C: switches the clock mode; vork.ini is not rewritten here.
+void toggle_clock_mode();

@@ -124,6 +124,18 @@ TEST_F(FrameTest, LongRecordWrapsAfterColumn74WithTheIndent) {
   EXPECT_FALSE(std::filesystem::exists(temp_record_file()));
 }
 
+// A log that cannot be opened leaves the record in the temporary file.
+TEST_F(FrameTest, LongRecordStaysInTheTemporaryFileWithoutTheLog) {
+  std::filesystem::create_directory(user_dir + "MAKEIT.TXT");
+  append_long_record("R = Selfloop(G,[1])  (1,1)", 4);
+  std::ifstream in(temp_record_file(), std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "R = Selfloop(G,[1])  (1,1)\n\n");
+  EXPECT_EQ(temp_record_path(4), 0);
+  EXPECT_TRUE(std::filesystem::exists(temp_record_file()));
+}
+
 TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   tds automaton{with_transitions(2, {{0, 1, 1}}), 0, {}};
   name_slot result{"R", user_dir + "R.TDS"};

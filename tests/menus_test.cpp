@@ -199,12 +199,13 @@ TEST_F(MenusTest, IntroPagesForwardBackAndEnds) {
   std::string text = dir + "/intro.txt";
   std::ofstream(text) << "Page one\n#\nstill one\n$\nPage two\n$\nPage three\n";
   // Enter twice to the last page, where Enter and D do nothing; U back twice
-  // to the first page, where U does nothing; Esc ends.
-  start_memory_console("\r\r\rduuu\x1b");
+  // to the first page, where U does nothing, so Enter then shows page two;
+  // Esc ends.
+  start_memory_console("\r\r\rduuu\r\x1b");
   EXPECT_NO_THROW(show_intro_file(text));
   std::string firsts;
   for (const std::string& screen : memory_screens()) firsts += rows_of(screen)[0] + "|";
-  EXPECT_EQ(firsts, "Page one|Page two|Page three|Page two|Page one|");
+  EXPECT_EQ(firsts, "Page one|Page two|Page three|Page two|Page one|Page two|");
   std::vector<std::string> rows = rows_of(memory_screens()[0]);
   EXPECT_EQ(rows[1], "");
   EXPECT_EQ(rows[2], "still one");
@@ -215,8 +216,8 @@ TEST_F(MenusTest, IntroWithoutFile) {
   start_memory_console("\r");
   EXPECT_NO_THROW(show_intro_file(dir + "/missing.txt"));
   std::vector<std::string> rows = rows_of(memory_screens().at(0));
-  EXPECT_NE(rows[7].find("FILE VORKINFO.TXT NOT FOUND!"), std::string::npos);
-  EXPECT_NE(rows[23].find("Press <Enter> to return to VORK Procedures"), std::string::npos);
+  EXPECT_EQ(rows[7], "FILE VORKINFO.TXT NOT FOUND!");
+  EXPECT_EQ(rows[23], "Press <Enter> to return to VORK Procedures");
 }
 
 TEST_F(MenusTest, ResetUserDirectory) {
@@ -234,7 +235,10 @@ TEST_F(MenusTest, ResetUserDirectory) {
       {"Esc at the second question", "n\x1b", "", "alternative user directory?"},
       {"Esc at the path", "n\rab\x1b", "", "Enter path for new user directory:"},
       {"missing directory", "n\r" + dir + "/None\r\r", "", "does not exist!"},
+      {"relative path shown as typed", "n\rNone\r\r", "", "Directory None does not exist!"},
       {"new directory, letter case kept", "ny" + other + "\r", other, ""},
+      // Only N is echoed at the second question; the path stays as typed.
+      {"relative path kept as typed", "ny.\r", ".", "directory? (*y/n)\n"},
   };
   for (const reset_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,6 +252,7 @@ TEST_F(MenusTest, ResetUserDirectory) {
       EXPECT_FALSE(fs::exists(config_path));
       EXPECT_NE(memory_screens().back().find(c.shown), std::string::npos);
     } else {
+      EXPECT_NE(memory_screens().back().find(c.shown), std::string::npos);
       EXPECT_EQ(user_dir_path, c.expect_path);
       EXPECT_EQ(user_dir, c.expect_path + "/");
       std::ifstream ini(config_path);

@@ -188,6 +188,23 @@ TEST_F(NamesTest, ListingPages) {
   show_directory();  // Enter ends the last page
 }
 
+// A full last page still pages: Enter shows an empty page, whose end-mode
+// prompt ignores D and ends with Enter.
+TEST_F(NamesTest, ListingOfExactlyOnePage) {
+  for (int i = 0; i < 57; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%02d", i);
+    touch_user(name);
+  }
+  std::string first = listing_after("");
+  listing_after("D");
+  EXPECT_EQ(screen_row(0), "FILES IN: " + user_dir_path);
+  EXPECT_EQ(screen_row(3), "");
+  EXPECT_EQ(listing_after("DDU"), first);
+  start_memory_console("DD\r");
+  show_directory();
+}
+
 TEST_F(NamesTest, ListingEmptyAndMissing) {
   listing_after("x");
   EXPECT_EQ(screen_row(7), "NO FILES IN " + user_dir_path);
@@ -198,6 +215,18 @@ TEST_F(NamesTest, ListingEmptyAndMissing) {
   listing_after("D");
   EXPECT_EQ(screen_row(3), "");
   EXPECT_EQ(screen_row(23), "D=PgDn  U=PgUp  Esc (Exit Directory)");
+}
+
+// After a declined overwrite the new name is asked in place, and a taken
+// name brings the question on the very next line.
+TEST_F(NamesTest, KeptNameAskedInPlace) {
+  touch_user("RES.TDS");
+  start_memory_console("nres\r");
+  second_name = {"RES", ""};
+  EXPECT_THROW(ask_kept_name(".TDS", "Name:  "), console_end_of_input);
+  EXPECT_EQ(screen_row(1), "Filename RES already exists.  OK to overwrite?  (*y/n)  n");
+  EXPECT_EQ(screen_row(3), "Name:  RES");
+  EXPECT_EQ(screen_row(4), "Filename RES already exists.  OK to overwrite?  (*y/n)");
 }
 
 }  // namespace

@@ -114,18 +114,28 @@ TEST_F(ProcCreateTest, AdsBoundsDefaultToInfinity) {
 }
 
 TEST_F(ProcCreateTest, EscDuringEntryCancelsWithoutFile) {
-  for (const char* keys : {"\x1b", "1\r\x1b", "1\rA\r\x1b", "1\rA\r2\r\x1b", "1\rA\r2\r-1\r0\r\x1b"}) {
+  for (const char* keys : {"\x1b", "1\r\x1b", "1\rA\r\x1b", "1\rA\r2\r\x1b", "1\rA\r2\r-1\r0\r\x1b",
+                           "1\rA\r2\r-1\r0\r1\r1\r-1\r0\r\x1b", "1\rA\r2\r-1\r0\r1\r1\r-1\r-1\r\x1b"}) {
     start_memory_console(keys);
     create_tds_procedure();
     EXPECT_EQ(cancelled, 1) << keys;
     EXPECT_FALSE(exists("A.TDS")) << keys;
     EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
   }
+  // ADS: at a lower bound, at an even label's upper bound, at the forcible list.
+  for (const char* keys : {"1\rB\r2\r-1\r0\r1\r1\r-1\r\x1b", "1\rB\r2\r-1\r0\r2\r1\r-1\r\r\x1b",
+                           "1\rB\r2\r-1\r0\r1\r1\r-1\r\r\x1b"}) {
+    start_memory_console(keys);
+    create_ads_procedure();
+    EXPECT_EQ(cancelled, 1) << keys;
+    EXPECT_FALSE(exists("B.ADS")) << keys;
+    EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
+  }
 }
 
 // Legacy layout: banner, signature, endian word, block 0 with 2 states,
-// state 1 marked, 0 -1-> 1, state 1 vocal 12 (16-bit output).
-void write_legacy_des(const std::string& path) {
+// state 1 marked, 0 -1-> target, state 1 vocal 12 (16-bit output).
+void write_legacy_des(const std::string& path, uint32_t target = 1) {
   std::string bytes = "BOLK DES file. Version 1.0\x1aZ8^0L;1";
   auto word = [&bytes](uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
@@ -139,7 +149,7 @@ void write_legacy_des(const std::string& path) {
   word(0xFFFFFFFF);
   word(0);
   bytes += std::string("\x01\x00", 2);
-  word((1u << 22) | 1u);
+  word((1u << 22) | target);
   word(0xFFFFFFFF);
   word(1);
   bytes += std::string("\x0c\x00", 2);
@@ -161,6 +171,16 @@ TEST_F(ProcCreateTest, LegacyFileIsConvertedWithoutRecord) {
   EXPECT_EQ(converted.states[0].trans, (std::vector<des_tran>{{1, 1}}));
 }
 
+TEST_F(ProcCreateTest, LegacyFileWithATargetOutsideIsNotConverted) {
+  write_legacy_des(user_dir + "OLD.DES", 5);
+  start_memory_console("3\rOLD\rNEW\r");
+  ::testing::internal::CaptureStderr();
+  create_tds_procedure();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Corrupted DES file: " + user_dir + "OLD.DES\n");
+  EXPECT_FALSE(exists("NEW.TDS"));
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+}
+
 TEST_F(ProcCreateTest, TemplateOptionWritesTheBlankTemplate) {
   start_memory_console("2\rT\r\r");
   create_ads_procedure();
@@ -168,6 +188,75 @@ TEST_F(ProcCreateTest, TemplateOptionWritesTheBlankTemplate) {
   EXPECT_FALSE(exists("MAKEIT.TXT"));
   EXPECT_TRUE(ever_shown("T.AAS to T.ADS"));
   EXPECT_TRUE(ever_shown("return to VORK, and use FD to convert"));
+}
+
+TEST_F(ProcCreateTest, TemplateReplacesALinkInsteadOfWritingThroughIt) {
+  const std::string outside = dir + "_outside";
+  std::ofstream(outside) << "kept\n";
+  std::filesystem::create_symlink(outside, user_dir + "T.ATS");
+  start_memory_console("2\rT\r\r\r");  // Enter accepts the overwrite question
+  create_tds_procedure();
+  std::ifstream kept(outside);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "kept");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(user_dir + "T.ATS")));
+  std::ifstream written(user_dir + "T.ATS");
+  std::getline(written, line);
+  EXPECT_EQ(line, "# VORK ATS Template");
+  std::filesystem::remove(outside);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys up to the vocal entry of a 2-state TDS A without tick: transitions
+// 0 -L-> 1 for the labels 1 to `labels`, then `vocal` vocal entries for state 0.
+std::string keys_to_vocal_end(int labels, int vocal) {
+  std::string keys = "1\rA\r2\r-1\r";
+  for (int label = 1; label <= labels; ++label) keys += "0\r" + std::to_string(label) + "\r1\r";
+  keys += "-1\r";
+  for (int i = 0; i < vocal; ++i) keys += "0\r" + std::to_string(10 + i) + "\r";
+  return keys;
+}
+
+void run_until_keys_end(const std::string& keys) {
+  start_memory_console(keys);
+  try {
+    create_tds_procedure();
+  } catch (const console_end_of_input&) {
+  }
+}
+
+TEST_F(ProcCreateTest, VocalEntryScrollsUnderASevenRowHeading) {
+  // Entries fill rows 6 to 21; the next field moves the screen up and clears
+  // the heading rows 0 to 6, so row 6 stays empty above the entries.
+  run_until_keys_end(keys_to_vocal_end(1, 16));
+  EXPECT_EQ(screen_row(0), "CREATE(A)");
+  EXPECT_EQ(screen_row(4), "To quit, enter -1 for State.");
+  EXPECT_EQ(screen_row(6), "");
+  EXPECT_EQ(screen_row(7), "State:  0           Output:  12");
+  EXPECT_EQ(screen_row(20), "State:  0           Output:  25");
+  EXPECT_EQ(screen_row(21), "State:");
+  EXPECT_EQ(screen_row(23), "Press <ESC> to cancel");
+}
+
+TEST_F(ProcCreateTest, ForcibleListStaysOnTheScreenUntilAFieldReachesRow22) {
+  // After 8 vocal entries (rows 6 to 13) and "-1" on row 14 the list text
+  // ends on row 20 and the first field stands on row 21: no new screen.
+  run_until_keys_end(keys_to_vocal_end(14, 8) + "-1\r");
+  EXPECT_EQ(screen_row(2), "Enter vocal states with output: integer in 10,...,99");
+  EXPECT_EQ(screen_row(15), "Enter list of forcible events in");
+  EXPECT_EQ(screen_row(19), "To quit, enter -1");
+  EXPECT_EQ(cursor_row(), 21);
+  // One vocal entry more: the field would reach row 22, so the list is
+  // written again under the heading.
+  run_until_keys_end(keys_to_vocal_end(14, 9) + "-1\r");
+  EXPECT_EQ(screen_row(0), "CREATE(A)");
+  EXPECT_EQ(screen_row(2), "Enter list of forcible events in");
+  EXPECT_EQ(screen_row(6), "To quit, enter -1");
+  EXPECT_EQ(cursor_row(), 8);
 }
 
 }  // namespace

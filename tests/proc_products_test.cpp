@@ -122,6 +122,18 @@ TEST_F(ProcProducts, SyncAndMeetRefuseInconsistentForcibleEvents) {
   }
 }
 
+TEST_F(ProcProducts, EscAtAnyPromptLeavesNoFileNoRecordAndNoReturnPrompt) {
+  file_tds("A", make_states(1, {{0, 1, 0}}));
+  file_ads("A", make_states(1, {{0, 1, 0}}), {{1, 0, 1000, 0}});
+  for (auto procedure : {sync_procedure, meet_procedure, comp_procedure}) {
+    for (const char* keys : {"\x1b", "A\r\x1b", "A\rA\r\x1b"}) {
+      run(procedure, keys);  // a return prompt would run out of keys and throw
+      EXPECT_FALSE(exists("C.TDS") || exists("C.ADS")) << keys;
+      EXPECT_EQ(makeit(), "") << keys;
+    }
+  }
+}
+
 TEST_F(ProcProducts, MeetKeepsSharedLabelsAndFirstForcibleEventsUsed) {
   // Label 2 is private to A and forcible there: consistent, but cut from the
   // result, which never uses it.

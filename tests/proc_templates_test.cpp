@@ -71,8 +71,10 @@ TEST_F(ProcTemplates, OptionOneReportsTheFirstTenErrorsWithTheirLines) {
   write_text("BAD.ATS", text);
   run(file_ats_procedure, "1\rBAD\r\r\r");
 
+  // The report stands right under the dialog.
   std::string screen = screen_text();
-  EXPECT_NE(screen.find("Error(s) reading file: " + user_dir + "BAD.ATS\n\n"
+  EXPECT_NE(screen.find("Same name for TDS2?   (*y/n)\n"
+                        "Error(s) reading file: " + user_dir + "BAD.ATS\n\n"
                         "  Marker state too large at line 7.\n"
                         "  Nondeterministic transition at lines 10 and 11.\n"
                         "  Forcible event not in list at line 13.\n"),
@@ -124,19 +126,20 @@ TEST_F(ProcTemplates, OptionTwoFilesTheGoodAndPagesTheFailures) {
   ASSERT_GE(screens.size(), 4u);
   const std::string page1 = screens[screens.size() - 4];
   const std::string page2 = screens[screens.size() - 3];
-  EXPECT_NE(page1.find("Please choose Option 1 or 2 ....  2\n\n"
+  EXPECT_NE(page1.find("2.  File all .ATS to .TDS\n"
+                       "Please choose Option 1 or 2 ....  2\n\n"
                        "Number of successful filings is: 2\n\n"
                        "Failures:  B01.ATS        B02.ATS        B03.ATS        B04.ATS\n"
                        "           B05.ATS"),
             std::string::npos)
       << page1;
-  EXPECT_NE(page1.find("B32.ATS"), std::string::npos);
-  EXPECT_EQ(page1.find("B33.ATS"), std::string::npos);
+  EXPECT_NE(page1.find("B36.ATS"), std::string::npos);
+  EXPECT_EQ(page1.find("B37.ATS"), std::string::npos);
   EXPECT_NE(page1.find("Locate .ATS errors by inspection or by FD/ATS->TDS/Option 1.\n"
                        "Use your ASCII Editor to correct."),
             std::string::npos);
   EXPECT_NE(page1.find("D=PgDn  U=PgUp  Esc (Exit)"), std::string::npos);
-  EXPECT_NE(page2.find("Failures:  B33.ATS"), std::string::npos) << page2;
+  EXPECT_NE(page2.find("Failures:  B37.ATS"), std::string::npos) << page2;
   EXPECT_NE(page2.find("B40.ATS"), std::string::npos);
   EXPECT_EQ(screens[screens.size() - 2], page1);
   EXPECT_EQ(screens.back(), page2);

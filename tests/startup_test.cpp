@@ -59,12 +59,14 @@ TEST_F(StartupTest, ConfigurationCases) {
     const char* clock_line;
     bool expect_clock;
     bool expect_default;
+    const char* written;  // the CLOCK value written back
   };
   const start_case cases[] = {
-      {"no vork.ini: default directory, CLOCK 0", false, false, "", false, true},
-      {"existing directory, CLOCK 1", true, true, "CLOCK 1", true, false},
-      {"vanished directory keeps the CLOCK value", true, false, "CLOCK 1", true, true},
-      {"a line that is not CLOCK is ignored", true, true, "TICK 1", false, false},
+      {"no vork.ini: default directory, CLOCK 0", false, false, "", false, true, "0"},
+      {"existing directory, CLOCK 1", true, true, "CLOCK 1", true, false, "1"},
+      {"vanished directory keeps the CLOCK value", true, false, "CLOCK 1", true, true, "1"},
+      {"a line that is not CLOCK is ignored", true, true, "TICK 1", false, false, "0"},
+      {"any nonzero CLOCK is on and kept", true, true, "CLOCK 5", true, false, "5"},
   };
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +84,7 @@ TEST_F(StartupTest, ConfigurationCases) {
     EXPECT_EQ(user_dir, expected_path + "/");
     EXPECT_EQ(clock_mode, c.expect_clock);
     EXPECT_EQ(read_file(ini),
-              expected_path + "\nCLOCK " + (c.expect_clock ? "1" : "0") + "\n");
+              expected_path + "\nCLOCK " + c.written + "\n");
   }
   EXPECT_FALSE(fs::exists(dir + "/USER")) << "the default directory is not created";
 }
@@ -95,23 +97,26 @@ TEST_F(StartupTest, ConfigFileLiesBesideTheProgram) {
 }
 
 // The clock mode shows at once in the main menu but reaches vork.ini only at
-// the next start or reset of the user directory.
+// the next start or reset of the user directory; once toggled it is 0 or 1.
 TEST_F(StartupTest, ClockToggleShowsButDoesNotRewriteIni) {
-  write_file(ini, dir + "\nCLOCK 1\n");
+  write_file(ini, dir + "\nCLOCK 5\n");
   load_configuration(ini, dir);
   config_path = ini;
   std::string before = read_file(ini);
 
-  start_memory_console("cX");
+  start_memory_console("ccX");
   EXPECT_NO_THROW(main_loop());
   stop_console();
 
   const std::vector<std::string>& screens = memory_screens();
-  ASSERT_GE(screens.size(), 2u);
+  ASSERT_GE(screens.size(), 3u);
   EXPECT_NE(screens[0].find("C:  Clocking mode (On)"), std::string::npos);
   EXPECT_NE(screens[1].find("C:  Clocking mode (Off)"), std::string::npos);
-  EXPECT_FALSE(clock_mode);
+  EXPECT_NE(screens[2].find("C:  Clocking mode (On)"), std::string::npos);
+  EXPECT_TRUE(clock_mode);
   EXPECT_EQ(read_file(ini), before);
+  write_configuration(ini);
+  EXPECT_EQ(read_file(ini), dir + "\nCLOCK 1\n");
 }
 
 // Whole program, headless: each test runs a copy of the binary in its own
