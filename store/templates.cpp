@@ -410,7 +410,7 @@ std::vector<template_error> read_template(const std::string& path, template_mode
     // The last character read goes: the line end, or the 254th character of
     // a piece of a longer line.
     buffer[--length] = '\0';
-    if (length == 0 || buffer[0] == '#') continue;
+    if (buffer[0] == '\0' || buffer[0] == '#') continue;
     r.handle(buffer);
   }
   // A file that opens but cannot be read (a directory) counts as unopened.

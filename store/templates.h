@@ -7,7 +7,8 @@
 // event/lower/upper triples, and "Forcible events:" with labels (or "*").
 // Every line read is counted from 1, comments ("#" in column 1) and empty
 // lines included, so that errors can name the line an editor shows. Lines are
-// read in pieces of at most 254 characters (each piece counts as a line) and a
+// read in pieces of at most 254 characters (each piece counts as a line), a
+// CR right before an LF belongs to the line end and takes no room, and a
 // last line without a line end is not read.
 //
 // Nothing here prints: errors come back as codes with line numbers, and the
