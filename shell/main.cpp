@@ -17,7 +17,7 @@ static void limit_address_space() {
 #if !defined(__SANITIZE_ADDRESS__)
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0) return;
-  rlim_t wanted = static_cast<rlim_t>(memory_limit());
+  rlim_t wanted = static_cast<rlim_t>(memory_total());
   if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max) wanted = limit.rlim_max;
   if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) return;
   limit.rlim_cur = wanted;

@@ -2,20 +2,48 @@
 #include "store/model.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <sys/sysinfo.h>
 
 int mem_error = 0;
 
-std::size_t memory_limit() {
+static std::size_t clamp_size(unsigned long long bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max()) return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(bytes);
+}
+
+std::size_t memory_total() {
   struct sysinfo info;
   if (sysinfo(&info) != 0) return std::numeric_limits<std::size_t>::max();
   unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
-  unsigned long long total = (static_cast<unsigned long long>(info.totalram) +
-                              static_cast<unsigned long long>(info.totalswap)) * unit;
-  if (total > std::numeric_limits<std::size_t>::max()) return std::numeric_limits<std::size_t>::max();
-  return static_cast<std::size_t>(total);
+  return clamp_size((static_cast<unsigned long long>(info.totalram) +
+                     static_cast<unsigned long long>(info.totalswap)) * unit);
+}
+
+// What the system can give now: available memory and free swap. A damaged
+// file claiming hundreds of millions of states is refused at once instead of
+// driving the machine into swap while its records are cleared.
+std::size_t memory_limit() {
+  std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+  if (meminfo == nullptr) return memory_total();
+  unsigned long long available_kb = 0, swap_free_kb = 0;
+  bool have_available = false;
+  char line[256];
+  while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+    unsigned long long kb;
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+      available_kb = kb;
+      have_available = true;
+    } else if (std::sscanf(line, "SwapFree: %llu kB", &kb) == 1) {
+      swap_free_kb = kb;
+    }
+  }
+  std::fclose(meminfo);
+  if (!have_available) return memory_total();
+  std::size_t now = clamp_size((available_kb + swap_free_kb) * 1024ull);
+  return std::min(now, memory_total());
 }
 
 bool can_allocate(std::size_t count, std::size_t size) {

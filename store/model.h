@@ -108,8 +108,10 @@ using pair_list = std::vector<pair_entry>;
 using triple_list = std::vector<triple_entry>;
 using quad_list = std::vector<quad_entry>;
 
-// The memory the system can give (physical memory plus swap), for refusing
-// allocations whose size is known beforehand.
+// Physical memory plus swap: the most the process may ever map.
+std::size_t memory_total();
+// The memory the system can give now (available memory plus free swap), for
+// refusing allocations whose size is known beforehand.
 std::size_t memory_limit();
 // True when `count` items of `size` bytes fit in the memory limit, computed
 // without overflow.
