@@ -193,6 +193,7 @@ bool load_tds_operand(const name_slot& slot, tds& automaton) {
   int32_t code = 0;
   if (!read_tds(automaton, code, slot_base(slot))) {
     cancelled = 1;
+    report_memory_error();  // a refused state array must not fail the next procedure
     return false;
   }
   automaton.initial = code;
@@ -203,6 +204,7 @@ bool load_ads_operand(const name_slot& slot, ads& automaton) {
   int32_t code = 0;
   if (!read_ads(automaton, code, slot_base(slot))) {
     cancelled = 1;
+    report_memory_error();  // a refused state array must not fail the next procedure
     return false;
   }
   automaton.initial = code;

@@ -281,11 +281,11 @@ long option_screen(const create_kind& k) {
 
 // The template goes to a temporary file beside its name and replaces an
 // existing file only when complete; a link left under the name is replaced,
-// never written through. Failures leave no trace and are not reported.
-void write_blank_template(template_kind kind, const std::string& path, const std::string& name) {
+// never written through. A failure leaves no trace and gives false.
+bool write_blank_template(template_kind kind, const std::string& path, const std::string& name) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) return;
+  if (fd < 0) return false;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
@@ -293,9 +293,10 @@ void write_blank_template(template_kind kind, const std::string& path, const std
   if (file == nullptr) {
     ::close(fd);
   } else if (write_template(kind, file, name) && ::rename(temp.c_str(), path.c_str()) == 0) {
-    return;
+    return true;
   }
   ::unlink(temp.c_str());
+  return false;
 }
 
 void template_option(const create_kind& k) {
@@ -306,8 +307,14 @@ void template_option(const create_kind& k) {
   new_line();
   new_line();
   if (!ask_result(first_name, k.template_extension, "Enter name of " + t + " ....  ")) return;
-  write_blank_template(k.kind == entry_kind::tds ? template_kind::ats : template_kind::aas,
-                       first_name.path, first_name.name);
+  // Telling the user to edit a file that is not there would send him to the
+  // editor for nothing: the failure is said as the writers say it.
+  if (!write_blank_template(k.kind == entry_kind::tds ? template_kind::ats : template_kind::aas,
+                            first_name.path, first_name.name)) {
+    std::fprintf(stderr, "Could not create file: %s\n", first_name.path.c_str());
+    return_prompt();
+    return;
+  }
   if (cursor_row() > 17) {
     for (int row = 16; row <= 21; ++row) clear_row(row);
     set_cursor(1, 18);

@@ -1,0 +1,225 @@
+// Whole sessions through the vork binary, headless, as a new user types them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "store/io_desff.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::vector<unsigned char> bytes = read_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  write_bytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+struct session {
+  int status = -1;
+  std::string out;  // every screen, each followed by a form-feed line
+  std::string err;
+};
+
+// Runs a copy of the binary in `dir` (vork.ini lies beside it) with `keys` on
+// standard input.
+session run_session(const std::string& dir, const std::string& keys) {
+  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
+  write_text(dir + "/keys", keys);
+  std::string command = "cd '" + dir + "' && ./vork <keys >out 2>err";
+  int raw = std::system(command.c_str());
+  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"),
+                 read_text(dir + "/err")};
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A user directory USER beside the binary, with the named sample templates.
+std::string user_with_samples(const temp_dir& dir, std::initializer_list<const char*> samples) {
+  std::string user = dir.file("USER");
+  fs::create_directory(user);
+  for (const char* name : samples)
+    fs::copy_file(std::string(VORK_SOURCE_DIR) + "/examples/" + name, user + "/" + name);
+  return user;
+}
+
+}  // namespace
+
+// The first session of the introduction: file the samples, synchronize the
+// machines, compute the supervisor, then redo the product over its old name.
+TEST(SessionTest, FirstSessionOfTheIntroduction) {
+  temp_dir dir;
+  std::string user = user_with_samples(dir, {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"});
+  session run = run_session(dir.path,
+                            " tfd2\r\r"                            // file every template
+                            "3mach1\rmach2\rplant\r\r"             // Sync
+                            "5plant\rbuf1\rsuper\r\r"              // Supcon
+                            "3mach1\rmach2\rplant\rnplant\r\r\r"   // no, then overwrite
+                            "xx");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Number of successful filings is: 3"), std::string::npos);
+  EXPECT_EQ(occurrences(run.out, "Events blocked in PLANT: None."), 2);
+  EXPECT_NE(run.out.find("Filename PLANT already exists.  OK to overwrite?  (*y/n)  n"),
+            std::string::npos);
+  std::string sync_record = "PLANT = Sync(MACH1,MACH2)  (4,8)  Blocked_events = None  \n\n";
+  EXPECT_EQ(read_text(user + "/MAKEIT.TXT"),
+            "BUF1 = Create(BUF1,[mark 0],[tran [0,11,0],[0,12,1],[0,22,0],[1,11,1],[1,2\n"
+            "       1,0],[1,22,1]])  (2,6)\n\n"
+            "MACH1 = Create(MACH1,[mark 0],[tran [0,11,1],[1,12,0]])  (2,2)\n\n"
+            "MACH2 = Create(MACH2,[mark 0],[tran [0,21,1],[1,22,0]])  (2,2)\n\n" +
+                sync_record + "SUPER = Supcon(PLANT,BUF1)  (6,8)\n\n" + sync_record);
+  tds super;
+  int32_t code = 0;
+  ASSERT_EQ(read_tds(super, code, user + "/SUPER"), 1);
+  EXPECT_EQ(super.states.size(), 6u);
+  // Every screen is followed by a form-feed line, and none is taller than 25 rows.
+  EXPECT_EQ(run.out.substr(run.out.size() - 3), "\n\f\n");
+  std::size_t start = 0;
+  for (std::size_t end = run.out.find("\f\n"); end != std::string::npos;
+       start = end + 2, end = run.out.find("\f\n", start))
+    EXPECT_LE(occurrences(run.out.substr(start, end - start), "\n"), 25);
+}
+
+// Create by hand with typing mistakes, then two creations given up midway.
+TEST(SessionTest, CreateByHandWithMistakesAndEsc) {
+  temp_dir dir;
+  std::string user = dir.file("USER");
+  fs::create_directory(user);
+  session run = run_session(dir.path,
+                            " t01\r"
+                            "x/y\rtank 1\r"                     // "/" asks again
+                            "99999999\r\b\b\b\b\b\b\b3\r"       // too many states, erased
+                            "5\r\b0\r-1\r"                      // marker 5 refused
+                            "0\r1\r1\r1\r2\r2\r2\r0\r0\r0\r1\r1\r-1\r"  // last one twice
+                            "3\r\b1\r-1\r"                      // forcible 3 not listed
+                            "\r\r"                              // no check; filed
+                            "01\rtank 1\r\x1b"                  // Esc at overwrite question
+                            "01\rtank 2\r2\r*\r0\r\x1b"         // Esc at an event label
+                            "xx");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("TANK 1 has been filed as " + user + "/TANK 1.TDS"), std::string::npos);
+  EXPECT_EQ(read_text(user + "/MAKEIT.TXT"),
+            "TANK 1 = Create(TANK 1,[mark 0],[tran [0,1,1],[1,2,2],[2,0,0]],[forcible 1\n"
+            "         ])  (3,3)\n\n");
+  tds tank;
+  int32_t code = 0;
+  ASSERT_EQ(read_tds(tank, code, user + "/TANK 1"), 1);
+  ASSERT_EQ(tank.states.size(), 3u);
+  EXPECT_EQ(tank.states[0].trans.size(), 1u);  // the duplicate was dropped
+  EXPECT_EQ(tank.forcible, event_list{1});
+  EXPECT_EQ(dir_names(user), (std::vector<std::string>{"MAKEIT.TXT", "TANK 1.TDS"}));
+}
+
+// Two activity graphs composed: bounds of a shared label are intersected, and
+// an empty intersection is refused with no file and no record.
+TEST(SessionTest, ComposeActivityGraphs) {
+  temp_dir dir;
+  std::string user = dir.file("USER");
+  fs::create_directory(user);
+  // A machine: 0 -1-> 1 -2-> 0, 1 forcible, bounds of 2 given per graph.
+  auto machine = [](const std::string& name, const std::string& bounds_of_2) {
+    return "01\r" + name + "\r2\r0\r-1\r0\r1\r1\r1\r2\r0\r-1\r2\r" + bounds_of_2 +
+           "1\r-1\r\r\r";
+  };
+  session run = run_session(dir.path, " a" + machine("m1", "\r5\r") + machine("m4", "6\r9\r") +
+                                          machine("m5", "3\r\r") +
+                                          "4m1\rm4\rm14\r\r"   // 2: [0,5] and [6,9]
+                                          "4m1\rm5\rm15\r\r"   // 2: [0,5] and [3,inf]
+                                          "xx");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Condition l < u violated ! Undefined ! Aborted !"), std::string::npos);
+  EXPECT_FALSE(fs::exists(user + "/M14.ADS"));
+  std::string makeit = read_text(user + "/MAKEIT.TXT");
+  EXPECT_NE(makeit.find("M1 = ACreate(M1,[mark 0],[time bounds [1,2,1000],[2,0,5]],[forcible"),
+            std::string::npos);
+  EXPECT_EQ(makeit.find("M14"), std::string::npos);
+  EXPECT_TRUE(makeit.ends_with("\n\nM15 = Comp(M1,M5)  (2,2)\n\n"));
+  ads composed;
+  int32_t code = 0;
+  ASSERT_EQ(read_ads(composed, code, user + "/M15"), 1);
+  ASSERT_EQ(composed.bounds.size(), 2u);
+  EXPECT_EQ(composed.bounds[0].lower, 2);
+  EXPECT_EQ(composed.bounds[0].upper, 1000);
+  EXPECT_NE(composed.bounds[0].forcible, 0);
+  EXPECT_EQ(composed.bounds[1].lower, 3);
+  EXPECT_EQ(composed.bounds[1].upper, 5);
+}
+
+// Operands that are not sound TDS files end their procedure and nothing
+// else: the files stay as they were and the next procedure works.
+TEST(SessionTest, DamagedOperandsLeaveTheSessionWhole) {
+  temp_dir dir;
+  std::string user = user_with_samples(dir, {"MACH1.ATS"});
+  session filing = run_session(dir.path, " tfd2\r\rxx");
+  ASSERT_EQ(filing.status, 0);
+  fs::remove(user + "/MAKEIT.TXT");
+  std::vector<unsigned char> good = read_bytes(user + "/MACH1.TDS");
+  ASSERT_GT(good.size(), 60u);
+  write_bytes(user + "/EMPTY.TDS", {});
+  write_bytes(user + "/CUT.TDS", std::vector<unsigned char>(good.begin(), good.begin() + 60));
+  std::vector<unsigned char> huge = good;  // state count 2^31 - 1, no room for it
+  huge[49] = 0xff, huge[50] = 0xff, huge[51] = 0xff, huge[52] = 0x7f;
+  write_bytes(user + "/HUGE.TDS", huge);
+  fs::create_directory(user + "/DIRX.TDS");
+
+  session run = run_session(dir.path,
+                            " t"
+                            "2empty\rn"          // unreadable: back to the menu
+                            "2cut\rn"
+                            "2dirx\ra/b\r\x1b"   // neither is a file there
+                            "2huge\rn\r"         // out of memory, then Enter
+                            "2mach1\r\rm1t\r\r"  // and a sound Trim still works
+                            "xx");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err, "");
+  EXPECT_NE(run.out.find("Filename DIRX not in directory!"), std::string::npos);
+  EXPECT_NE(run.out.find("Filename A/B not in directory!"), std::string::npos);
+  EXPECT_EQ(occurrences(run.out, "Problem too large -- out of memory!"), 1);
+  EXPECT_EQ(read_text(user + "/MAKEIT.TXT"), "M1T = Trim(MACH1)  (2,2)\n\n");
+  EXPECT_EQ(fs::file_size(user + "/EMPTY.TDS"), 0u);
+  EXPECT_EQ(read_bytes(user + "/CUT.TDS").size(), 60u);
+  EXPECT_EQ(read_bytes(user + "/HUGE.TDS"), huge);
+  EXPECT_TRUE(fs::is_directory(user + "/DIRX.TDS"));
+  EXPECT_EQ(dir_names(user), (std::vector<std::string>{"CUT.TDS", "DIRX.TDS", "EMPTY.TDS",
+                                                       "HUGE.TDS", "M1T.TDS", "MACH1.ATS",
+                                                       "MACH1.TDS", "MAKEIT.TXT"}));
+}
+
+// A vork.ini naming a directory that is gone falls back to USER, which is not
+// there either; nothing can be filed until the user resets to a real one.
+TEST(SessionTest, MissingUserDirectoryThenReset) {
+  temp_dir dir;
+  std::string work = dir.file("Work Dir");
+  fs::create_directory(work);
+  write_text(dir.file("vork.ini"), dir.path + "/gone\nCLOCK 1\n");
+  session run = run_session(dir.path,
+                            " tu\x1b"                     // listing of nothing
+                            "02\rtpl\r\r"                 // template cannot be made
+                            "x"
+                            "rny" + work + "\r"           // reset to Work Dir
+                            "t02\rtpl\r\r"                // now it can
+                            "xx");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Number files: DIRECTORY NOT SET!"), std::string::npos);
+  EXPECT_EQ(run.err, "Could not create file: " + dir.path + "/USER/TPL.ATS\n");
+  EXPECT_EQ(occurrences(run.out, "Now exit to OS, use your ASCII editor to complete the file"), 1);
+  EXPECT_NE(run.out.find("User directory: " + work), std::string::npos);
+  EXPECT_EQ(read_text(dir.file("vork.ini")), work + "\nCLOCK 1\n");
+  EXPECT_TRUE(fs::is_regular_file(work + "/TPL.ATS"));
+  EXPECT_FALSE(fs::exists(dir.file("USER")));
+}
