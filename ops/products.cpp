@@ -18,6 +18,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "ops/reach.h"
 
 namespace {
@@ -26,6 +28,13 @@ namespace {
 // part of a typical product is worth (2^26 entries = 256 MB); the hashed map
 // then pays only for what is reached.
 constexpr uint64_t dense_pair_limit = uint64_t{1} << 26;
+
+// Blocks from this size on are worth backing by huge pages (2 MB each).
+constexpr std::size_t huge_page_threshold = std::size_t{8} << 20;
+constexpr uintptr_t huge_page_size = uintptr_t{2} << 20;
+
+// Transitions copied out of a flat product between two hand-backs of its pages.
+constexpr uint64_t release_step = uint64_t{4} << 20;
 
 // Starting size of the hashed map (entries, power of two).
 constexpr std::size_t initial_hash_slots = std::size_t{1} << 12;
@@ -67,22 +76,33 @@ void hashed_place(std::vector<int32_t>& slots, pair_code code, int32_t state) {
 // Doubles the table; throws bad_alloc when memory is short.
 void hashed_grow(pair_table& table, const std::vector<pair_code>& state_to_pair) {
   std::size_t size = table.slots.empty() ? initial_hash_slots : table.slots.size() * 2;
-  if (!can_allocate(size, sizeof(int32_t))) throw std::bad_alloc();
-  std::vector<int32_t> slots(size, -1);
+  std::vector<int32_t> slots;
+  reserve_large(slots, size);
+  slots.assign(size, -1);
   for (int32_t s : table.slots)
     if (s >= 0) hashed_place(slots, state_to_pair[s], s);
   table.slots.swap(slots);
 }
 
-// Growth by half again keeps the peak of a reallocation (old and new storage
-// together) at 2.5 times the list instead of 3; a size the memory cannot give
-// is refused before it is asked for.
+// A list about to be filled item by item doubles when full: the room never
+// touched costs no memory, and doubling copies each item about once.
 template <class T>
-void reserve_more(std::vector<T>& list) {
+void make_room(std::vector<T>& list) {
   if (list.size() < list.capacity()) return;
-  std::size_t want = std::max<std::size_t>(1024, list.capacity() + list.capacity() / 2);
-  if (!can_allocate(want, sizeof(T))) throw std::bad_alloc();
-  list.reserve(want);
+  reserve_large(list, std::max<std::size_t>(1024, list.capacity() * 2));
+}
+
+// Gives the whole huge pages inside a block back to the system; the block
+// stays allocated but its contents there are lost. For copies already taken
+// from a large list that is freed afterwards (pages given back before are
+// passed over cheaply).
+void release_pages(void* data, std::size_t bytes) {
+  const uintptr_t page = huge_page_size;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+#ifdef MADV_DONTNEED
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#endif
 }
 
 // Forcible labels of an ADS in list order.
@@ -137,10 +157,29 @@ void free_product_maps(product_maps& maps) {
   std::vector<pair_code>().swap(maps.state_to_pair);
 }
 
-bool meet_product(const state_array& first, const state_array& second, state_array& product,
-                  product_maps& maps, pair_map_mode mode) {
-  free_states(product);
-  free_product_maps(maps);
+void advise_huge_pages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes < huge_page_threshold) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge_page_size - 1) & ~(huge_page_size - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge_page_size - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+void free_flat_product(flat_product& product) {
+  free_product_maps(product.maps);
+  std::vector<uint64_t>().swap(product.start);
+  std::vector<des_tran>().swap(product.trans);
+  std::vector<uint8_t>().swap(product.marked);
+}
+
+bool meet_product_flat(const state_array& first, const state_array& second,
+                       flat_product& product, pair_map_mode mode) {
+  free_flat_product(product);
+  product_maps& maps = product.maps;
   maps.first_count = static_cast<int32_t>(first.size());
   maps.second_count = static_cast<int32_t>(second.size());
   maps.pair_to_state.hashed = false;
@@ -152,20 +191,17 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
   const uint64_t pairs = n1 * n2;
   pair_table& table = maps.pair_to_state;
   std::vector<pair_code>& codes = maps.state_to_pair;
+  std::vector<des_tran>& trans = product.trans;
+  std::vector<uint64_t>& start = product.start;
+  std::vector<uint8_t>& marked = product.marked;
   bool dense = mode == pair_map_mode::dense ||
                (mode == pair_map_mode::automatic && pairs <= dense_pair_limit &&
                 pairs <= std::numeric_limits<std::size_t>::max() &&
                 can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)));
-  // Transitions are gathered in one flat list (state j's are the next
-  // trans_count[j] entries) and moved into the state records only when the
-  // state count is known, so the records are allocated once and never moved.
-  std::vector<des_tran> flat;
-  std::vector<uint32_t> trans_count;
   try {
     if (dense) {
-      if (pairs > std::numeric_limits<std::size_t>::max() ||
-          !can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)))
-        throw std::bad_alloc();
+      if (pairs > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+      reserve_large(table.dense, static_cast<std::size_t>(pairs));
       table.dense.assign(static_cast<std::size_t>(pairs), -1);
       table.dense[0] = 0;
     } else {
@@ -174,18 +210,23 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
       hashed_place(table.slots, 0, 0);
       table.used = 1;
     }
-    reserve_more(codes);
     codes.push_back(0);
+    start.push_back(0);
 
     for (std::size_t j = 0; j < codes.size(); ++j) {
-      const pair_code code = codes[j];
-      const des_state& s1 = first[static_cast<std::size_t>(code % static_cast<pair_code>(n1))];
-      const des_state& s2 = second[static_cast<std::size_t>(code / static_cast<pair_code>(n1))];
-      const std::size_t begin = flat.size();
+      const uint64_t code = static_cast<uint64_t>(codes[j]);
+      const uint64_t x2 = code / n1;
+      const des_state& s1 = first[static_cast<std::size_t>(code - x2 * n1)];
+      const des_state& s2 = second[static_cast<std::size_t>(x2)];
+      make_room(marked);
+      marked.push_back(is_marked(s1) && is_marked(s2) ? 1 : 0);
+      const std::size_t begin = trans.size();
       // Merge of the two sorted lists by label; equal labels pair up one to
       // one, in stored order.
-      auto a = s1.trans.begin(), a_end = s1.trans.end();
-      auto b = s2.trans.begin(), b_end = s2.trans.end();
+      const des_tran* a = s1.trans.data();
+      const des_tran* a_end = a + s1.trans.size();
+      const des_tran* b = s2.trans.data();
+      const des_tran* b_end = b + s2.trans.size();
       while (a != a_end && b != b_end) {
         if (a->event < b->event) {
           ++a;
@@ -195,14 +236,15 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
           ++b;
           continue;
         }
-        const pair_code target_code = static_cast<pair_code>(n1) * b->target + a->target;
+        const pair_code target_code = static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
+                                                             static_cast<uint64_t>(a->target));
         int32_t target = dense ? table.dense[static_cast<std::size_t>(target_code)]
                                : hashed_find(table, codes, target_code);
         if (target < 0) {
           if (codes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             throw std::bad_alloc();
           target = static_cast<int32_t>(codes.size());
-          reserve_more(codes);
+          make_room(codes);
           codes.push_back(target_code);
           if (dense) {
             table.dense[static_cast<std::size_t>(target_code)] = target;
@@ -212,36 +254,58 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
             ++table.used;
           }
         }
-        reserve_more(flat);
-        flat.push_back(des_tran{target, a->event});
+        make_room(trans);
+        trans.push_back(des_tran{target, a->event});
         ++a;
         ++b;
       }
       // Labels come out ascending; only repeated labels (nondeterministic
       // operands) can leave targets out of order or repeated.
-      auto list_begin = flat.begin() + static_cast<std::ptrdiff_t>(begin);
+      auto list_begin = trans.begin() + static_cast<std::ptrdiff_t>(begin);
       auto not_ascending = [](const des_tran& x, const des_tran& y) { return !tran_less(x, y); };
-      if (std::adjacent_find(list_begin, flat.end(), not_ascending) != flat.end()) {
-        std::sort(list_begin, flat.end(), tran_less);
-        flat.erase(std::unique(list_begin, flat.end()), flat.end());
+      if (std::adjacent_find(list_begin, trans.end(), not_ascending) != trans.end()) {
+        std::sort(list_begin, trans.end(), tran_less);
+        trans.erase(std::unique(list_begin, trans.end()), trans.end());
       }
-      reserve_more(trans_count);
-      trans_count.push_back(static_cast<uint32_t>(flat.size() - begin));
+      make_room(start);
+      start.push_back(trans.size());
     }
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    free_flat_product(product);
+    return false;
+  }
+  return true;
+}
 
-    if (!can_allocate(codes.size(), sizeof(des_state))) throw std::bad_alloc();
-    product.resize(codes.size());
-    std::size_t next = 0;
-    for (std::size_t j = 0; j < codes.size(); ++j) {
+bool meet_product(const state_array& first, const state_array& second, state_array& product,
+                  product_maps& maps, pair_map_mode mode) {
+  free_states(product);
+  free_product_maps(maps);
+  flat_product flat;
+  const bool built = meet_product_flat(first, second, flat, mode);
+  maps = std::move(flat.maps);
+  if (!built || maps.state_to_pair.empty()) return built;
+  const std::size_t n = maps.state_to_pair.size();
+  try {
+    if (!can_allocate(n, sizeof(des_state))) throw std::bad_alloc();
+    product.reserve(n);
+    advise_huge_pages(product.data(), n * sizeof(des_state));
+    product.resize(n);
+    // Each record gets its list in one allocation of the exact size; the
+    // flat pages already copied are handed back as the walk goes, so the
+    // transitions are not held twice.
+    const des_tran* flat_trans = flat.trans.data();
+    uint64_t released = 0;
+    for (std::size_t j = 0; j < n; ++j) {
       des_state& p = product[j];
-      const std::size_t count = trans_count[j];
-      if (count) p.trans.assign(flat.begin() + static_cast<std::ptrdiff_t>(next),
-                                flat.begin() + static_cast<std::ptrdiff_t>(next + count));
-      next += count;
-      const pair_code code = codes[j];
-      if (is_marked(first[static_cast<std::size_t>(code % static_cast<pair_code>(n1))]) &&
-          is_marked(second[static_cast<std::size_t>(code / static_cast<pair_code>(n1))]))
-        p.status = marked_flag;
+      const uint64_t begin = flat.start[j], end = flat.start[j + 1];
+      if (end > begin) p.trans.assign(flat_trans + begin, flat_trans + end);
+      if (flat.marked[j]) p.status = marked_flag;
+      if (end - released >= release_step) {
+        release_pages(flat.trans.data(), end * sizeof(des_tran));
+        released = end;
+      }
     }
   } catch (const std::bad_alloc&) {
     mem_error = 1;
@@ -250,6 +314,7 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
     return false;
   }
   product[0].status |= reached_flag;
+  std::vector<pair_code>& codes = maps.state_to_pair;
   if (codes.capacity() - codes.size() > codes.size() / 4) codes.shrink_to_fit();
   return true;
 }
