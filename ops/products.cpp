@@ -36,6 +36,10 @@ constexpr uintptr_t huge_page_size = uintptr_t{2} << 20;
 // Transitions copied out of a flat product between two hand-backs of its pages.
 constexpr uint64_t release_step = uint64_t{4} << 20;
 
+// A product reserves at most this fraction of the memory limit per list up
+// front; only what it fills is ever backed by memory.
+constexpr uint64_t reservation_share = 8;
+
 // Starting size of the hashed map (entries, power of two).
 constexpr std::size_t initial_hash_slots = std::size_t{1} << 12;
 
@@ -90,6 +94,13 @@ template <class T>
 void make_room(std::vector<T>& list) {
   if (list.size() < list.capacity()) return;
   reserve_large(list, std::max<std::size_t>(1024, list.capacity() * 2));
+}
+
+// Most transitions one state can have.
+uint64_t max_out_degree(const state_array& states) {
+  std::size_t most = 0;
+  for (const des_state& s : states) most = std::max(most, s.trans.size());
+  return most;
 }
 
 // Gives the whole huge pages inside a block back to the system; the block
@@ -209,6 +220,21 @@ bool meet_product_flat(const state_array& first, const state_array& second,
       hashed_grow(table, codes);
       hashed_place(table.slots, 0, 0);
       table.used = 1;
+    }
+    // With the dense map the pairs bound the states: room for every state and
+    // transition the operands allow, as far as a fair share of the memory
+    // goes, spares the copies (and page faults) of growing. Room never
+    // touched costs no memory; where it cannot be had the lists just grow.
+    if (dense) {
+      try {
+        const uint64_t tran_bound = pairs * std::min(max_out_degree(first), max_out_degree(second));
+        const uint64_t share = memory_limit() / reservation_share;
+        reserve_large(codes, static_cast<std::size_t>(std::min(pairs, share / sizeof(pair_code))));
+        reserve_large(start, static_cast<std::size_t>(std::min(pairs + 1, share / sizeof(uint64_t))));
+        reserve_large(marked, static_cast<std::size_t>(std::min(pairs, share)));
+        reserve_large(trans, static_cast<std::size_t>(std::min(tran_bound, share / sizeof(des_tran))));
+      } catch (const std::bad_alloc&) {
+      }
     }
     codes.push_back(0);
     start.push_back(0);
