@@ -239,6 +239,11 @@ bool meet_product_flat(const state_array& first, const state_array& second,
     codes.push_back(0);
     start.push_back(0);
 
+    struct met_pair {
+      pair_code code;
+      uint16_t event;
+    };
+    std::vector<met_pair> met;
     for (std::size_t j = 0; j < codes.size(); ++j) {
       const uint64_t code = static_cast<uint64_t>(codes[j]);
       const uint64_t x2 = code / n1;
@@ -248,7 +253,10 @@ bool meet_product_flat(const state_array& first, const state_array& second,
       marked.push_back(is_marked(s1) && is_marked(s2) ? 1 : 0);
       const std::size_t begin = trans.size();
       // Merge of the two sorted lists by label; equal labels pair up one to
-      // one, in stored order.
+      // one, in stored order. The targets' map entries are asked for while
+      // the merge goes on and read afterwards: they lie all over the map, and
+      // waiting for each in turn would cost most of the product's time.
+      met.clear();
       const des_tran* a = s1.trans.data();
       const des_tran* a_end = a + s1.trans.size();
       const des_tran* b = s2.trans.data();
@@ -264,26 +272,33 @@ bool meet_product_flat(const state_array& first, const state_array& second,
         }
         const pair_code target_code = static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
                                                              static_cast<uint64_t>(a->target));
-        int32_t target = dense ? table.dense[static_cast<std::size_t>(target_code)]
-                               : hashed_find(table, codes, target_code);
+        if (dense)
+          __builtin_prefetch(table.dense.data() + target_code);
+        else
+          __builtin_prefetch(table.slots.data() + hash_home(target_code, table.slots.size()));
+        met.push_back(met_pair{target_code, a->event});
+        ++a;
+        ++b;
+      }
+      for (const met_pair& m : met) {
+        int32_t target = dense ? table.dense[static_cast<std::size_t>(m.code)]
+                               : hashed_find(table, codes, m.code);
         if (target < 0) {
           if (codes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             throw std::bad_alloc();
           target = static_cast<int32_t>(codes.size());
           make_room(codes);
-          codes.push_back(target_code);
+          codes.push_back(m.code);
           if (dense) {
-            table.dense[static_cast<std::size_t>(target_code)] = target;
+            table.dense[static_cast<std::size_t>(m.code)] = target;
           } else {
             if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
-            hashed_place(table.slots, target_code, target);
+            hashed_place(table.slots, m.code, target);
             ++table.used;
           }
         }
         make_room(trans);
-        trans.push_back(des_tran{target, a->event});
-        ++a;
-        ++b;
+        trans.push_back(des_tran{target, m.event});
       }
       // Labels come out ascending; only repeated labels (nondeterministic
       // operands) can leave targets out of order or repeated.
