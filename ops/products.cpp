@@ -253,34 +253,36 @@ bool meet_product_flat(const state_array& first, const state_array& second,
       marked.push_back(is_marked(s1) && is_marked(s2) ? 1 : 0);
       const std::size_t begin = trans.size();
       // Merge of the two sorted lists by label; equal labels pair up one to
-      // one, in stored order. The targets' map entries are asked for while
-      // the merge goes on and read afterwards: they lie all over the map, and
-      // waiting for each in turn would cost most of the product's time.
-      met.clear();
+      // one, in stored order. The walk is written without branches on the
+      // labels (every step writes a candidate and keeps it only when the
+      // labels agree), as those branches cannot be predicted. The targets'
+      // map entries are then all asked for before any is read: they lie all
+      // over the map, and waiting for each in turn would cost most of the
+      // product's time.
       const des_tran* a = s1.trans.data();
       const des_tran* a_end = a + s1.trans.size();
       const des_tran* b = s2.trans.data();
       const des_tran* b_end = b + s2.trans.size();
+      const std::size_t most = std::min(s1.trans.size(), s2.trans.size()) + 1;
+      if (met.size() < most) met.resize(most);
+      std::size_t met_count = 0;
       while (a != a_end && b != b_end) {
-        if (a->event < b->event) {
-          ++a;
-          continue;
-        }
-        if (b->event < a->event) {
-          ++b;
-          continue;
-        }
-        const pair_code target_code = static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
-                                                             static_cast<uint64_t>(a->target));
-        if (dense)
-          __builtin_prefetch(table.dense.data() + target_code);
-        else
-          __builtin_prefetch(table.slots.data() + hash_home(target_code, table.slots.size()));
-        met.push_back(met_pair{target_code, a->event});
-        ++a;
-        ++b;
+        const uint16_t ea = a->event, eb = b->event;
+        met[met_count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
+                                                         static_cast<uint64_t>(a->target)),
+                                  ea};
+        met_count += ea == eb;
+        a += ea <= eb;
+        b += eb <= ea;
       }
-      for (const met_pair& m : met) {
+      for (std::size_t m = 0; m < met_count; ++m) {
+        if (dense)
+          __builtin_prefetch(table.dense.data() + met[m].code);
+        else
+          __builtin_prefetch(table.slots.data() + hash_home(met[m].code, table.slots.size()));
+      }
+      for (std::size_t k = 0; k < met_count; ++k) {
+        const met_pair& m = met[k];
         int32_t target = dense ? table.dense[static_cast<std::size_t>(m.code)]
                                : hashed_find(table, codes, m.code);
         if (target < 0) {
