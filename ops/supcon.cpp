@@ -436,11 +436,14 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
       counts->product_states = static_cast<int64_t>(n);
       counts->product_transitions = static_cast<int64_t>(product.trans.size());
     }
-    label_set used;
-    for (const des_tran& t : product.trans) used.set(t.event);
+    // One byte per label: plain stores, where setting bits would chain every
+    // transition to the previous one through the same word.
+    std::vector<uint8_t> on_product(label_space, 0);
+    for (const des_tran& t : product.trans) on_product[t.event] = 1;
     event_list forcible;
     for (uint16_t e : plant.forcible)
-      if (used.test(e)) forcible.push_back(e);
+      if (on_product[e]) forcible.push_back(e);
+    label_set used;
 
     // The fixpoint trims as it goes, and dropping states that are not
     // reachable or coreachable beforehand would not change what it keeps,
