@@ -239,50 +239,63 @@ bool meet_product_flat(const state_array& first, const state_array& second,
     codes.push_back(0);
     start.push_back(0);
 
+    // Merge of two states' sorted lists by label; equal labels pair up one
+    // to one, in stored order. The walk is written without branches on the
+    // labels (every step writes a candidate and keeps it only when the labels
+    // agree), as those branches cannot be predicted. The targets' map entries
+    // are asked for as soon as their codes are known and read only when the
+    // state is numbered, one state later: they lie all over the map, and
+    // waiting for each in turn would cost most of the product's time.
     struct met_pair {
       pair_code code;
       uint16_t event;
     };
-    std::vector<met_pair> met;
-    for (std::size_t j = 0; j < codes.size(); ++j) {
+    struct met_state {
+      std::vector<met_pair> pairs;
+      std::size_t count = 0;
+      bool marked = false;
+    };
+    auto merge = [&](std::size_t j, met_state& out) {
       const uint64_t code = static_cast<uint64_t>(codes[j]);
       const uint64_t x2 = code / n1;
       const des_state& s1 = first[static_cast<std::size_t>(code - x2 * n1)];
       const des_state& s2 = second[static_cast<std::size_t>(x2)];
-      make_room(marked);
-      marked.push_back(is_marked(s1) && is_marked(s2) ? 1 : 0);
-      const std::size_t begin = trans.size();
-      // Merge of the two sorted lists by label; equal labels pair up one to
-      // one, in stored order. The walk is written without branches on the
-      // labels (every step writes a candidate and keeps it only when the
-      // labels agree), as those branches cannot be predicted. The targets'
-      // map entries are then all asked for before any is read: they lie all
-      // over the map, and waiting for each in turn would cost most of the
-      // product's time.
+      out.marked = is_marked(s1) && is_marked(s2);
       const des_tran* a = s1.trans.data();
       const des_tran* a_end = a + s1.trans.size();
       const des_tran* b = s2.trans.data();
       const des_tran* b_end = b + s2.trans.size();
       const std::size_t most = std::min(s1.trans.size(), s2.trans.size()) + 1;
-      if (met.size() < most) met.resize(most);
-      std::size_t met_count = 0;
+      if (out.pairs.size() < most) out.pairs.resize(most);
+      met_pair* pairs = out.pairs.data();
+      std::size_t count = 0;
       while (a != a_end && b != b_end) {
         const uint16_t ea = a->event, eb = b->event;
-        met[met_count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
-                                                         static_cast<uint64_t>(a->target)),
-                                  ea};
-        met_count += ea == eb;
+        pairs[count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
+                                                       static_cast<uint64_t>(a->target)),
+                                ea};
+        count += ea == eb;
         a += ea <= eb;
         b += eb <= ea;
       }
-      for (std::size_t m = 0; m < met_count; ++m) {
+      out.count = count;
+      for (std::size_t m = 0; m < count; ++m) {
         if (dense)
-          __builtin_prefetch(table.dense.data() + met[m].code);
+          __builtin_prefetch(table.dense.data() + pairs[m].code);
         else
-          __builtin_prefetch(table.slots.data() + hash_home(met[m].code, table.slots.size()));
+          __builtin_prefetch(table.slots.data() + hash_home(pairs[m].code, table.slots.size()));
       }
-      for (std::size_t k = 0; k < met_count; ++k) {
-        const met_pair& m = met[k];
+    };
+    met_state current, ahead;
+    merge(0, current);
+    for (std::size_t j = 0; j < codes.size(); ++j) {
+      make_room(marked);
+      marked.push_back(current.marked ? 1 : 0);
+      const bool ahead_known = j + 1 < codes.size();
+      if (ahead_known) merge(j + 1, ahead);
+      const std::size_t begin = trans.size();
+      for (std::size_t k = 0; k < current.count; ++k) {
+        const met_pair& m = current.pairs[k];
         int32_t target = dense ? table.dense[static_cast<std::size_t>(m.code)]
                                : hashed_find(table, codes, m.code);
         if (target < 0) {
@@ -312,6 +325,10 @@ bool meet_product_flat(const state_array& first, const state_array& second,
       }
       make_room(start);
       start.push_back(trans.size());
+      if (ahead_known)
+        std::swap(current, ahead);
+      else if (j + 1 < codes.size())
+        merge(j + 1, current);
     }
   } catch (const std::bad_alloc&) {
     mem_error = 1;
