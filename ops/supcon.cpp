@@ -2,7 +2,7 @@
 //
 // The fixpoint keeps a byte per product state ("alive") and the reverse
 // adjacency of the product as arrays built once (CSR: the sources of the
-// transitions into state s are preds[pred_start[s] .. pred_start[s + 1])).
+// transitions into state s are preds[start[s] .. start[s + 1])).
 // A state whose verdict can change is one with a successor that has just
 // died, so only those are judged again; after the worklist runs dry one
 // backward sweep from the marked states finds the states that can no longer
@@ -10,6 +10,10 @@
 // and the two reachabilities only ever lose states as others die, so the
 // states left form the one largest set closed under all three, whatever the
 // order of the verdicts; renumbering keeps the product's order.
+//
+// The fixpoint reads the product through a view, either state records or a
+// flat product. Supcon itself keeps the product flat, since it only reads it,
+// and makes state records for the surviving states alone.
 #include "ops/supcon.h"
 
 #include <algorithm>
