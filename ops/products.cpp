@@ -38,9 +38,6 @@ constexpr uint64_t dense_pair_limit = uint64_t{1} << 26;
 constexpr std::size_t huge_page_threshold = std::size_t{8} << 20;
 constexpr uintptr_t huge_page_size = uintptr_t{2} << 20;
 
-// Transitions copied out of a flat product between two hand-backs of its pages.
-constexpr uint64_t release_step = uint64_t{4} << 20;
-
 // A product reserves at most this fraction of the memory limit per list up
 // front; only what it fills is ever backed by memory.
 constexpr uint64_t reservation_share = 8;
@@ -106,19 +103,6 @@ uint64_t max_out_degree(const state_array& states) {
   std::size_t most = 0;
   for (const des_state& s : states) most = std::max(most, s.trans.size());
   return most;
-}
-
-// Gives the whole huge pages inside a block back to the system; the block
-// stays allocated but its contents there are lost. For copies already taken
-// from a large list that is freed afterwards (pages given back before are
-// passed over cheaply).
-void release_pages(void* data, std::size_t bytes) {
-  const uintptr_t page = huge_page_size;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-#ifdef MADV_DONTNEED
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-#endif
 }
 
 // Forcible labels of an ADS in list order.
@@ -192,149 +176,192 @@ void free_flat_product(flat_product& product) {
   std::vector<uint8_t>().swap(product.marked);
 }
 
-bool meet_product_flat(const state_array& first, const state_array& second,
-                       flat_product& product, pair_map_mode mode) {
-  free_flat_product(product);
-  product_maps& maps = product.maps;
-  maps.first_count = static_cast<int32_t>(first.size());
-  maps.second_count = static_cast<int32_t>(second.size());
-  maps.pair_to_state.hashed = false;
-  if (first.empty() || second.empty()) return true;
+namespace {
 
+// Where the product walk puts each state as it is finished: the flat form,
+// or state records.
+struct flat_sink {
+  flat_product& product;
+  void reserve(uint64_t states, uint64_t trans, uint64_t share) {
+    reserve_large(product.start, static_cast<std::size_t>(std::min(states + 1, share / sizeof(uint64_t))));
+    reserve_large(product.marked, static_cast<std::size_t>(std::min(states, share)));
+    reserve_large(product.trans, static_cast<std::size_t>(std::min(trans, share / sizeof(des_tran))));
+  }
+  void add(const std::vector<des_tran>& list, bool marked) {
+    if (product.start.empty()) product.start.push_back(0);
+    make_room(product.marked);
+    product.marked.push_back(marked ? 1 : 0);
+    if (product.trans.size() + list.size() > product.trans.capacity())
+      reserve_large(product.trans, std::max<std::size_t>(1024, 2 * (product.trans.size() + list.size())));
+    product.trans.insert(product.trans.end(), list.begin(), list.end());
+    make_room(product.start);
+    product.start.push_back(product.trans.size());
+  }
+};
+
+// Each record gets its list in one allocation of the exact size.
+struct record_sink {
+  state_array& states;
+  void reserve(uint64_t count, uint64_t, uint64_t share) {
+    reserve_large(states, static_cast<std::size_t>(std::min(count, share / sizeof(des_state))));
+  }
+  void add(const std::vector<des_tran>& list, bool marked) {
+    make_room(states);
+    states.emplace_back();
+    des_state& s = states.back();
+    if (!list.empty()) s.trans.assign(list.begin(), list.end());
+    if (marked) s.status = marked_flag;
+  }
+};
+
+// The product walk shared by both forms. Throws bad_alloc when memory runs
+// out; `maps` then holds what was built so far.
+template <class Sink>
+void walk_product(const state_array& first, const state_array& second, product_maps& maps,
+                  pair_map_mode mode, Sink& sink) {
   const uint64_t n1 = first.size();
   const uint64_t n2 = second.size();
   // Both counts are below 2^31, so the product fits in 64 bits.
   const uint64_t pairs = n1 * n2;
   pair_table& table = maps.pair_to_state;
   std::vector<pair_code>& codes = maps.state_to_pair;
-  std::vector<des_tran>& trans = product.trans;
-  std::vector<uint64_t>& start = product.start;
-  std::vector<uint8_t>& marked = product.marked;
   bool dense = mode == pair_map_mode::dense ||
                (mode == pair_map_mode::automatic && pairs <= dense_pair_limit &&
                 pairs <= std::numeric_limits<std::size_t>::max() &&
                 can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)));
-  try {
-    if (dense) {
-      if (pairs > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
-      reserve_large(table.dense, static_cast<std::size_t>(pairs));
-      table.dense.assign(static_cast<std::size_t>(pairs), -1);
-      table.dense[0] = 0;
-    } else {
-      table.hashed = true;
-      hashed_grow(table, codes);
-      hashed_place(table.slots, 0, 0);
-      table.used = 1;
+  if (dense) {
+    if (pairs > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+    reserve_large(table.dense, static_cast<std::size_t>(pairs));
+    table.dense.assign(static_cast<std::size_t>(pairs), -1);
+    table.dense[0] = 0;
+  } else {
+    table.hashed = true;
+    hashed_grow(table, codes);
+    hashed_place(table.slots, 0, 0);
+    table.used = 1;
+  }
+  // With the dense map the pairs bound the states: room for every state and
+  // transition the operands allow, as far as a fair share of the memory
+  // goes, spares the copies (and page faults) of growing. Room never
+  // touched costs no memory; where it cannot be had the lists just grow.
+  if (dense) {
+    try {
+      const uint64_t tran_bound = pairs * std::min(max_out_degree(first), max_out_degree(second));
+      const uint64_t share = memory_limit() / reservation_share;
+      reserve_large(codes, static_cast<std::size_t>(std::min(pairs, share / sizeof(pair_code))));
+      sink.reserve(pairs, tran_bound, share);
+    } catch (const std::bad_alloc&) {
     }
-    // With the dense map the pairs bound the states: room for every state and
-    // transition the operands allow, as far as a fair share of the memory
-    // goes, spares the copies (and page faults) of growing. Room never
-    // touched costs no memory; where it cannot be had the lists just grow.
-    if (dense) {
-      try {
-        const uint64_t tran_bound = pairs * std::min(max_out_degree(first), max_out_degree(second));
-        const uint64_t share = memory_limit() / reservation_share;
-        reserve_large(codes, static_cast<std::size_t>(std::min(pairs, share / sizeof(pair_code))));
-        reserve_large(start, static_cast<std::size_t>(std::min(pairs + 1, share / sizeof(uint64_t))));
-        reserve_large(marked, static_cast<std::size_t>(std::min(pairs, share)));
-        reserve_large(trans, static_cast<std::size_t>(std::min(tran_bound, share / sizeof(des_tran))));
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    codes.push_back(0);
-    start.push_back(0);
+  }
+  codes.push_back(0);
 
-    // Merge of two states' sorted lists by label; equal labels pair up one
-    // to one, in stored order. The walk is written without branches on the
-    // labels (every step writes a candidate and keeps it only when the labels
-    // agree), as those branches cannot be predicted. The targets' map entries
-    // are asked for as soon as their codes are known and read only when the
-    // state is numbered, one state later: they lie all over the map, and
-    // waiting for each in turn would cost most of the product's time.
-    struct met_pair {
-      pair_code code;
-      uint16_t event;
-    };
-    struct met_state {
-      std::vector<met_pair> pairs;
-      std::size_t count = 0;
-      bool marked = false;
-    };
-    auto merge = [&](std::size_t j, met_state& out) {
-      const uint64_t code = static_cast<uint64_t>(codes[j]);
-      const uint64_t x2 = code / n1;
-      const des_state& s1 = first[static_cast<std::size_t>(code - x2 * n1)];
-      const des_state& s2 = second[static_cast<std::size_t>(x2)];
-      out.marked = is_marked(s1) && is_marked(s2);
-      const des_tran* a = s1.trans.data();
-      const des_tran* a_end = a + s1.trans.size();
-      const des_tran* b = s2.trans.data();
-      const des_tran* b_end = b + s2.trans.size();
-      const std::size_t most = std::min(s1.trans.size(), s2.trans.size()) + 1;
-      if (out.pairs.size() < most) out.pairs.resize(most);
-      met_pair* pairs = out.pairs.data();
-      std::size_t count = 0;
-      while (a != a_end && b != b_end) {
-        const uint16_t ea = a->event, eb = b->event;
-        pairs[count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
-                                                       static_cast<uint64_t>(a->target)),
-                                ea};
-        count += ea == eb;
-        a += ea <= eb;
-        b += eb <= ea;
-      }
-      out.count = count;
-      for (std::size_t m = 0; m < count; ++m) {
-        if (dense)
-          __builtin_prefetch(table.dense.data() + pairs[m].code);
-        else
-          __builtin_prefetch(table.slots.data() + hash_home(pairs[m].code, table.slots.size()));
-      }
-    };
-    met_state current, ahead;
-    merge(0, current);
-    for (std::size_t j = 0; j < codes.size(); ++j) {
-      make_room(marked);
-      marked.push_back(current.marked ? 1 : 0);
-      const bool ahead_known = j + 1 < codes.size();
-      if (ahead_known) merge(j + 1, ahead);
-      const std::size_t begin = trans.size();
-      for (std::size_t k = 0; k < current.count; ++k) {
-        const met_pair& m = current.pairs[k];
-        int32_t target = dense ? table.dense[static_cast<std::size_t>(m.code)]
-                               : hashed_find(table, codes, m.code);
-        if (target < 0) {
-          if (codes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-            throw std::bad_alloc();
-          target = static_cast<int32_t>(codes.size());
-          make_room(codes);
-          codes.push_back(m.code);
-          if (dense) {
-            table.dense[static_cast<std::size_t>(m.code)] = target;
-          } else {
-            if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
-            hashed_place(table.slots, m.code, target);
-            ++table.used;
-          }
-        }
-        make_room(trans);
-        trans.push_back(des_tran{target, m.event});
-      }
-      // Labels come out ascending; only repeated labels (nondeterministic
-      // operands) can leave targets out of order or repeated.
-      auto list_begin = trans.begin() + static_cast<std::ptrdiff_t>(begin);
-      auto not_ascending = [](const des_tran& x, const des_tran& y) { return !tran_less(x, y); };
-      if (std::adjacent_find(list_begin, trans.end(), not_ascending) != trans.end()) {
-        std::sort(list_begin, trans.end(), tran_less);
-        trans.erase(std::unique(list_begin, trans.end()), trans.end());
-      }
-      make_room(start);
-      start.push_back(trans.size());
-      if (ahead_known)
-        std::swap(current, ahead);
-      else if (j + 1 < codes.size())
-        merge(j + 1, current);
+  // Merge of two states' sorted lists by label; equal labels pair up one
+  // to one, in stored order. The walk is written without branches on the
+  // labels (every step writes a candidate and keeps it only when the labels
+  // agree), as those branches cannot be predicted. The targets' map entries
+  // are asked for as soon as their codes are known and read only when the
+  // state is numbered, one state later: they lie all over the map, and
+  // waiting for each in turn would cost most of the product's time.
+  struct met_pair {
+    pair_code code;
+    uint16_t event;
+  };
+  struct met_state {
+    std::vector<met_pair> pairs;
+    std::size_t count = 0;
+    bool marked = false;
+  };
+  auto merge = [&](std::size_t j, met_state& out) {
+    const uint64_t code = static_cast<uint64_t>(codes[j]);
+    const uint64_t x2 = code / n1;
+    const des_state& s1 = first[static_cast<std::size_t>(code - x2 * n1)];
+    const des_state& s2 = second[static_cast<std::size_t>(x2)];
+    out.marked = is_marked(s1) && is_marked(s2);
+    const des_tran* a = s1.trans.data();
+    const des_tran* a_end = a + s1.trans.size();
+    const des_tran* b = s2.trans.data();
+    const des_tran* b_end = b + s2.trans.size();
+    const std::size_t most = std::min(s1.trans.size(), s2.trans.size()) + 1;
+    if (out.pairs.size() < most) out.pairs.resize(most);
+    met_pair* pairs = out.pairs.data();
+    std::size_t count = 0;
+    while (a != a_end && b != b_end) {
+      const uint16_t ea = a->event, eb = b->event;
+      pairs[count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
+                                                     static_cast<uint64_t>(a->target)),
+                              ea};
+      count += ea == eb;
+      a += ea <= eb;
+      b += eb <= ea;
     }
+    out.count = count;
+    for (std::size_t m = 0; m < count; ++m) {
+      if (dense)
+        __builtin_prefetch(table.dense.data() + pairs[m].code);
+      else
+        __builtin_prefetch(table.slots.data() + hash_home(pairs[m].code, table.slots.size()));
+    }
+  };
+  met_state current, ahead;
+  std::vector<des_tran> list;
+  merge(0, current);
+  for (std::size_t j = 0; j < codes.size(); ++j) {
+    const bool ahead_known = j + 1 < codes.size();
+    if (ahead_known) merge(j + 1, ahead);
+    list.clear();
+    for (std::size_t k = 0; k < current.count; ++k) {
+      const met_pair& m = current.pairs[k];
+      int32_t target = dense ? table.dense[static_cast<std::size_t>(m.code)]
+                             : hashed_find(table, codes, m.code);
+      if (target < 0) {
+        if (codes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+          throw std::bad_alloc();
+        target = static_cast<int32_t>(codes.size());
+        make_room(codes);
+        codes.push_back(m.code);
+        if (dense) {
+          table.dense[static_cast<std::size_t>(m.code)] = target;
+        } else {
+          if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
+          hashed_place(table.slots, m.code, target);
+          ++table.used;
+        }
+      }
+      list.push_back(des_tran{target, m.event});
+    }
+    // Labels come out ascending; only repeated labels (nondeterministic
+    // operands) can leave targets out of order or repeated.
+    auto not_ascending = [](const des_tran& x, const des_tran& y) { return !tran_less(x, y); };
+    if (std::adjacent_find(list.begin(), list.end(), not_ascending) != list.end()) {
+      std::sort(list.begin(), list.end(), tran_less);
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    sink.add(list, current.marked);
+    if (ahead_known)
+      std::swap(current, ahead);
+    else if (j + 1 < codes.size())
+      merge(j + 1, current);
+  }
+}
+
+// Clears a result and its maps; the operands' counts stay in the maps.
+void start_product(const state_array& first, const state_array& second, product_maps& maps) {
+  free_product_maps(maps);
+  maps.first_count = static_cast<int32_t>(first.size());
+  maps.second_count = static_cast<int32_t>(second.size());
+  maps.pair_to_state.hashed = false;
+}
+
+}  // namespace
+
+bool meet_product_flat(const state_array& first, const state_array& second,
+                       flat_product& product, pair_map_mode mode) {
+  free_flat_product(product);
+  start_product(first, second, product.maps);
+  if (first.empty() || second.empty()) return true;
+  try {
+    flat_sink sink{product};
+    walk_product(first, second, product.maps, mode, sink);
   } catch (const std::bad_alloc&) {
     mem_error = 1;
     free_flat_product(product);
@@ -346,32 +373,11 @@ bool meet_product_flat(const state_array& first, const state_array& second,
 bool meet_product(const state_array& first, const state_array& second, state_array& product,
                   product_maps& maps, pair_map_mode mode) {
   free_states(product);
-  free_product_maps(maps);
-  flat_product flat;
-  const bool built = meet_product_flat(first, second, flat, mode);
-  maps = std::move(flat.maps);
-  if (!built || maps.state_to_pair.empty()) return built;
-  const std::size_t n = maps.state_to_pair.size();
+  start_product(first, second, maps);
+  if (first.empty() || second.empty()) return true;
   try {
-    if (!can_allocate(n, sizeof(des_state))) throw std::bad_alloc();
-    product.reserve(n);
-    advise_huge_pages(product.data(), n * sizeof(des_state));
-    product.resize(n);
-    // Each record gets its list in one allocation of the exact size; the
-    // flat pages already copied are handed back as the walk goes, so the
-    // transitions are not held twice.
-    const des_tran* flat_trans = flat.trans.data();
-    uint64_t released = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      des_state& p = product[j];
-      const uint64_t begin = flat.start[j], end = flat.start[j + 1];
-      if (end > begin) p.trans.assign(flat_trans + begin, flat_trans + end);
-      if (flat.marked[j]) p.status = marked_flag;
-      if (end - released >= release_step) {
-        release_pages(flat.trans.data(), end * sizeof(des_tran));
-        released = end;
-      }
-    }
+    record_sink sink{product};
+    walk_product(first, second, maps, mode, sink);
   } catch (const std::bad_alloc&) {
     mem_error = 1;
     free_states(product);

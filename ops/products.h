@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -93,7 +94,8 @@ void reserve_large(std::vector<T>& list, std::size_t count) {
   std::vector<T> bigger;
   bigger.reserve(count);
   advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(T));
-  bigger.insert(bigger.end(), list.begin(), list.end());
+  bigger.insert(bigger.end(), std::make_move_iterator(list.begin()),
+                std::make_move_iterator(list.end()));
   list.swap(bigger);
 }
 
