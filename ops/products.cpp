@@ -2,9 +2,9 @@
 //
 // meet_product_flat numbers product states in order of discovery while it
 // walks them in order of their numbers, so the walk itself is the
-// breadth-first queue (state j's pair is state_to_pair[j]) and the
-// transitions come out state after state, already in flat form; meet_product
-// copies them into state records. The product's cost is mostly memory
+// breadth-first queue (state j's pair is state_to_pair[j]) and the states
+// come out finished in number order: meet_product_flat appends them to flat
+// lists, meet_product to state records, by the same walk. The product's cost is mostly memory
 // traffic: its large lists are reserved up front where the pairs bound them
 // and backed by huge pages, and the map entries of the targets are asked for
 // one state before they are read. Only the pair_to_state map
