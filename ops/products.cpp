@@ -1,14 +1,14 @@
 // Synchronous products of automata (Meet, Sync, Comp) and their label lists.
 //
-// meet_product_flat numbers product states in order of discovery while it
+// The product walk numbers product states in order of discovery while it
 // walks them in order of their numbers, so the walk itself is the
 // breadth-first queue (state j's pair is state_to_pair[j]) and the states
 // come out finished in number order: meet_product_flat appends them to flat
-// lists, meet_product to state records, by the same walk. The product's cost is mostly memory
+// lists, meet_product to state records. The product's cost is mostly memory
 // traffic: its large lists are reserved up front where the pairs bound them
 // and backed by huge pages, and the map entries of the targets are asked for
-// one state before they are read. Only the pair_to_state map
-// differs between the two ways of keeping it:
+// one state before they are read. Only the pair_to_state map differs between
+// the two ways of keeping it:
 // - dense: N1 * N2 entries, one lookup per pair; used when that is small
 //   enough to be worth clearing and fits in memory;
 // - hashed: open addressing with linear probing over product state numbers;
