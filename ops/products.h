@@ -85,7 +85,7 @@ void free_flat_product(flat_product& product);
 void advise_huge_pages(void* data, std::size_t bytes);
 
 // Room for at least `count` items: the new block is advised before the old
-// items are copied in, so they land on huge pages too. Throws bad_alloc when
+// items are moved in, so they land on huge pages too. Throws bad_alloc when
 // the memory cannot give it.
 template <class T>
 void reserve_large(std::vector<T>& list, std::size_t count) {
