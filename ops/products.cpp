@@ -1,9 +1,14 @@
 // Synchronous products of automata (Meet, Sync, Comp) and their label lists.
 //
-// meet_product numbers product states in order of discovery while it walks
-// them in order of their numbers, so the walk itself is the breadth-first
-// queue: state j's pair is state_to_pair[j]. Only the pair_to_state map
-// differs between the two ways of keeping it:
+// The product walk numbers product states in order of discovery while it
+// walks them in order of their numbers, so the walk itself is the
+// breadth-first queue (state j's pair is state_to_pair[j]) and the states
+// come out finished in number order: meet_product_flat appends them to flat
+// lists, meet_product to state records. The product's cost is mostly memory
+// traffic: its large lists are reserved up front where the pairs bound them
+// and backed by huge pages, and the map entries of the targets are asked for
+// one state before they are read. Only the pair_to_state map differs between
+// the two ways of keeping it:
 // - dense: N1 * N2 entries, one lookup per pair; used when that is small
 //   enough to be worth clearing and fits in memory;
 // - hashed: open addressing with linear probing over product state numbers;
@@ -18,6 +23,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "ops/reach.h"
 
 namespace {
@@ -26,6 +33,14 @@ namespace {
 // part of a typical product is worth (2^26 entries = 256 MB); the hashed map
 // then pays only for what is reached.
 constexpr uint64_t dense_pair_limit = uint64_t{1} << 26;
+
+// Blocks from this size on are worth backing by huge pages (2 MB each).
+constexpr std::size_t huge_page_threshold = std::size_t{8} << 20;
+constexpr uintptr_t huge_page_size = uintptr_t{2} << 20;
+
+// A product reserves at most this fraction of the memory limit per list up
+// front; only what it fills is ever backed by memory.
+constexpr uint64_t reservation_share = 8;
 
 // Starting size of the hashed map (entries, power of two).
 constexpr std::size_t initial_hash_slots = std::size_t{1} << 12;
@@ -67,22 +82,27 @@ void hashed_place(std::vector<int32_t>& slots, pair_code code, int32_t state) {
 // Doubles the table; throws bad_alloc when memory is short.
 void hashed_grow(pair_table& table, const std::vector<pair_code>& state_to_pair) {
   std::size_t size = table.slots.empty() ? initial_hash_slots : table.slots.size() * 2;
-  if (!can_allocate(size, sizeof(int32_t))) throw std::bad_alloc();
-  std::vector<int32_t> slots(size, -1);
+  std::vector<int32_t> slots;
+  reserve_large(slots, size);
+  slots.assign(size, -1);
   for (int32_t s : table.slots)
     if (s >= 0) hashed_place(slots, state_to_pair[s], s);
   table.slots.swap(slots);
 }
 
-// Growth by half again keeps the peak of a reallocation (old and new storage
-// together) at 2.5 times the list instead of 3; a size the memory cannot give
-// is refused before it is asked for.
+// A list about to be filled item by item doubles when full: the room never
+// touched costs no memory, and doubling copies each item about once.
 template <class T>
-void reserve_more(std::vector<T>& list) {
+void make_room(std::vector<T>& list) {
   if (list.size() < list.capacity()) return;
-  std::size_t want = std::max<std::size_t>(1024, list.capacity() + list.capacity() / 2);
-  if (!can_allocate(want, sizeof(T))) throw std::bad_alloc();
-  list.reserve(want);
+  reserve_large(list, std::max<std::size_t>(1024, list.capacity() * 2));
+}
+
+// Most transitions one state can have.
+uint64_t max_out_degree(const state_array& states) {
+  std::size_t most = 0;
+  for (const des_state& s : states) most = std::max(most, s.trans.size());
+  return most;
 }
 
 // Forcible labels of an ADS in list order.
@@ -137,15 +157,68 @@ void free_product_maps(product_maps& maps) {
   std::vector<pair_code>().swap(maps.state_to_pair);
 }
 
-bool meet_product(const state_array& first, const state_array& second, state_array& product,
-                  product_maps& maps, pair_map_mode mode) {
-  free_states(product);
-  free_product_maps(maps);
-  maps.first_count = static_cast<int32_t>(first.size());
-  maps.second_count = static_cast<int32_t>(second.size());
-  maps.pair_to_state.hashed = false;
-  if (first.empty() || second.empty()) return true;
+void advise_huge_pages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes < huge_page_threshold) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge_page_size - 1) & ~(huge_page_size - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge_page_size - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
 
+void free_flat_product(flat_product& product) {
+  free_product_maps(product.maps);
+  std::vector<uint64_t>().swap(product.start);
+  std::vector<des_tran>().swap(product.trans);
+  std::vector<uint8_t>().swap(product.marked);
+}
+
+namespace {
+
+// Where the product walk puts each state as it is finished: the flat form,
+// or state records.
+struct flat_sink {
+  flat_product& product;
+  void reserve(uint64_t states, uint64_t trans, uint64_t share) {
+    reserve_large(product.start, static_cast<std::size_t>(std::min(states + 1, share / sizeof(uint64_t))));
+    reserve_large(product.marked, static_cast<std::size_t>(std::min(states, share)));
+    reserve_large(product.trans, static_cast<std::size_t>(std::min(trans, share / sizeof(des_tran))));
+  }
+  void add(const std::vector<des_tran>& list, bool marked) {
+    if (product.start.empty()) product.start.push_back(0);
+    make_room(product.marked);
+    product.marked.push_back(marked ? 1 : 0);
+    if (product.trans.size() + list.size() > product.trans.capacity())
+      reserve_large(product.trans, std::max<std::size_t>(1024, 2 * (product.trans.size() + list.size())));
+    product.trans.insert(product.trans.end(), list.begin(), list.end());
+    make_room(product.start);
+    product.start.push_back(product.trans.size());
+  }
+};
+
+// Each record gets its list in one allocation of the exact size.
+struct record_sink {
+  state_array& states;
+  void reserve(uint64_t count, uint64_t, uint64_t share) {
+    reserve_large(states, static_cast<std::size_t>(std::min(count, share / sizeof(des_state))));
+  }
+  void add(const std::vector<des_tran>& list, bool marked) {
+    make_room(states);
+    states.emplace_back();
+    des_state& s = states.back();
+    if (!list.empty()) s.trans.assign(list.begin(), list.end());
+    if (marked) s.status = marked_flag;
+  }
+};
+
+// The product walk shared by both forms. Throws bad_alloc when memory runs
+// out; `maps` then holds what was built so far.
+template <class Sink>
+void walk_product(const state_array& first, const state_array& second, product_maps& maps,
+                  pair_map_mode mode, Sink& sink) {
   const uint64_t n1 = first.size();
   const uint64_t n2 = second.size();
   // Both counts are below 2^31, so the product fits in 64 bits.
@@ -156,93 +229,155 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
                (mode == pair_map_mode::automatic && pairs <= dense_pair_limit &&
                 pairs <= std::numeric_limits<std::size_t>::max() &&
                 can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)));
-  // Transitions are gathered in one flat list (state j's are the next
-  // trans_count[j] entries) and moved into the state records only when the
-  // state count is known, so the records are allocated once and never moved.
-  std::vector<des_tran> flat;
-  std::vector<uint32_t> trans_count;
+  if (dense) {
+    if (pairs > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+    reserve_large(table.dense, static_cast<std::size_t>(pairs));
+    table.dense.assign(static_cast<std::size_t>(pairs), -1);
+    table.dense[0] = 0;
+  } else {
+    table.hashed = true;
+    hashed_grow(table, codes);
+    hashed_place(table.slots, 0, 0);
+    table.used = 1;
+  }
+  // With the dense map the pairs bound the states: room for every state and
+  // transition the operands allow, as far as a fair share of the memory
+  // goes, spares the copies (and page faults) of growing. Room never
+  // touched costs no memory; where it cannot be had the lists just grow.
+  if (dense) {
+    try {
+      const uint64_t tran_bound = pairs * std::min(max_out_degree(first), max_out_degree(second));
+      const uint64_t share = memory_limit() / reservation_share;
+      reserve_large(codes, static_cast<std::size_t>(std::min(pairs, share / sizeof(pair_code))));
+      sink.reserve(pairs, tran_bound, share);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  codes.push_back(0);
+
+  // Merge of two states' sorted lists by label; equal labels pair up one
+  // to one, in stored order. The walk is written without branches on the
+  // labels (every step writes a candidate and keeps it only when the labels
+  // agree), as those branches cannot be predicted. The targets' map entries
+  // are asked for as soon as their codes are known and read only when the
+  // state is numbered, one state later: they lie all over the map, and
+  // waiting for each in turn would cost most of the product's time.
+  struct met_pair {
+    pair_code code;
+    uint16_t event;
+  };
+  struct met_state {
+    std::vector<met_pair> pairs;
+    std::size_t count = 0;
+    bool marked = false;
+  };
+  auto merge = [&](std::size_t j, met_state& out) {
+    const uint64_t code = static_cast<uint64_t>(codes[j]);
+    const uint64_t x2 = code / n1;
+    const des_state& s1 = first[static_cast<std::size_t>(code - x2 * n1)];
+    const des_state& s2 = second[static_cast<std::size_t>(x2)];
+    out.marked = is_marked(s1) && is_marked(s2);
+    const des_tran* a = s1.trans.data();
+    const des_tran* a_end = a + s1.trans.size();
+    const des_tran* b = s2.trans.data();
+    const des_tran* b_end = b + s2.trans.size();
+    const std::size_t most = std::min(s1.trans.size(), s2.trans.size()) + 1;
+    if (out.pairs.size() < most) out.pairs.resize(most);
+    met_pair* pairs = out.pairs.data();
+    std::size_t count = 0;
+    while (a != a_end && b != b_end) {
+      const uint16_t ea = a->event, eb = b->event;
+      pairs[count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
+                                                     static_cast<uint64_t>(a->target)),
+                              ea};
+      count += ea == eb;
+      a += ea <= eb;
+      b += eb <= ea;
+    }
+    out.count = count;
+    for (std::size_t m = 0; m < count; ++m) {
+      if (dense)
+        __builtin_prefetch(table.dense.data() + pairs[m].code);
+      else
+        __builtin_prefetch(table.slots.data() + hash_home(pairs[m].code, table.slots.size()));
+    }
+  };
+  met_state current, ahead;
+  std::vector<des_tran> list;
+  merge(0, current);
+  for (std::size_t j = 0; j < codes.size(); ++j) {
+    const bool ahead_known = j + 1 < codes.size();
+    if (ahead_known) merge(j + 1, ahead);
+    list.clear();
+    for (std::size_t k = 0; k < current.count; ++k) {
+      const met_pair& m = current.pairs[k];
+      int32_t target = dense ? table.dense[static_cast<std::size_t>(m.code)]
+                             : hashed_find(table, codes, m.code);
+      if (target < 0) {
+        if (codes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+          throw std::bad_alloc();
+        target = static_cast<int32_t>(codes.size());
+        make_room(codes);
+        codes.push_back(m.code);
+        if (dense) {
+          table.dense[static_cast<std::size_t>(m.code)] = target;
+        } else {
+          if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
+          hashed_place(table.slots, m.code, target);
+          ++table.used;
+        }
+      }
+      list.push_back(des_tran{target, m.event});
+    }
+    // Labels come out ascending; only repeated labels (nondeterministic
+    // operands) can leave targets out of order or repeated.
+    auto not_ascending = [](const des_tran& x, const des_tran& y) { return !tran_less(x, y); };
+    if (std::adjacent_find(list.begin(), list.end(), not_ascending) != list.end()) {
+      std::sort(list.begin(), list.end(), tran_less);
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    sink.add(list, current.marked);
+    if (ahead_known)
+      std::swap(current, ahead);
+    else if (j + 1 < codes.size())
+      merge(j + 1, current);
+  }
+}
+
+// Clears a result and its maps; the operands' counts stay in the maps.
+void start_product(const state_array& first, const state_array& second, product_maps& maps) {
+  free_product_maps(maps);
+  maps.first_count = static_cast<int32_t>(first.size());
+  maps.second_count = static_cast<int32_t>(second.size());
+  maps.pair_to_state.hashed = false;
+}
+
+}  // namespace
+
+bool meet_product_flat(const state_array& first, const state_array& second,
+                       flat_product& product, pair_map_mode mode) {
+  free_flat_product(product);
+  start_product(first, second, product.maps);
+  if (first.empty() || second.empty()) return true;
   try {
-    if (dense) {
-      if (pairs > std::numeric_limits<std::size_t>::max() ||
-          !can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)))
-        throw std::bad_alloc();
-      table.dense.assign(static_cast<std::size_t>(pairs), -1);
-      table.dense[0] = 0;
-    } else {
-      table.hashed = true;
-      hashed_grow(table, codes);
-      hashed_place(table.slots, 0, 0);
-      table.used = 1;
-    }
-    reserve_more(codes);
-    codes.push_back(0);
+    flat_sink sink{product};
+    walk_product(first, second, product.maps, mode, sink);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    free_flat_product(product);
+    return false;
+  }
+  return true;
+}
 
-    for (std::size_t j = 0; j < codes.size(); ++j) {
-      const pair_code code = codes[j];
-      const des_state& s1 = first[static_cast<std::size_t>(code % static_cast<pair_code>(n1))];
-      const des_state& s2 = second[static_cast<std::size_t>(code / static_cast<pair_code>(n1))];
-      const std::size_t begin = flat.size();
-      // Merge of the two sorted lists by label; equal labels pair up one to
-      // one, in stored order.
-      auto a = s1.trans.begin(), a_end = s1.trans.end();
-      auto b = s2.trans.begin(), b_end = s2.trans.end();
-      while (a != a_end && b != b_end) {
-        if (a->event < b->event) {
-          ++a;
-          continue;
-        }
-        if (b->event < a->event) {
-          ++b;
-          continue;
-        }
-        const pair_code target_code = static_cast<pair_code>(n1) * b->target + a->target;
-        int32_t target = dense ? table.dense[static_cast<std::size_t>(target_code)]
-                               : hashed_find(table, codes, target_code);
-        if (target < 0) {
-          if (codes.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-            throw std::bad_alloc();
-          target = static_cast<int32_t>(codes.size());
-          reserve_more(codes);
-          codes.push_back(target_code);
-          if (dense) {
-            table.dense[static_cast<std::size_t>(target_code)] = target;
-          } else {
-            if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
-            hashed_place(table.slots, target_code, target);
-            ++table.used;
-          }
-        }
-        reserve_more(flat);
-        flat.push_back(des_tran{target, a->event});
-        ++a;
-        ++b;
-      }
-      // Labels come out ascending; only repeated labels (nondeterministic
-      // operands) can leave targets out of order or repeated.
-      auto list_begin = flat.begin() + static_cast<std::ptrdiff_t>(begin);
-      auto not_ascending = [](const des_tran& x, const des_tran& y) { return !tran_less(x, y); };
-      if (std::adjacent_find(list_begin, flat.end(), not_ascending) != flat.end()) {
-        std::sort(list_begin, flat.end(), tran_less);
-        flat.erase(std::unique(list_begin, flat.end()), flat.end());
-      }
-      reserve_more(trans_count);
-      trans_count.push_back(static_cast<uint32_t>(flat.size() - begin));
-    }
-
-    if (!can_allocate(codes.size(), sizeof(des_state))) throw std::bad_alloc();
-    product.resize(codes.size());
-    std::size_t next = 0;
-    for (std::size_t j = 0; j < codes.size(); ++j) {
-      des_state& p = product[j];
-      const std::size_t count = trans_count[j];
-      if (count) p.trans.assign(flat.begin() + static_cast<std::ptrdiff_t>(next),
-                                flat.begin() + static_cast<std::ptrdiff_t>(next + count));
-      next += count;
-      const pair_code code = codes[j];
-      if (is_marked(first[static_cast<std::size_t>(code % static_cast<pair_code>(n1))]) &&
-          is_marked(second[static_cast<std::size_t>(code / static_cast<pair_code>(n1))]))
-        p.status = marked_flag;
-    }
+bool meet_product(const state_array& first, const state_array& second, state_array& product,
+                  product_maps& maps, pair_map_mode mode) {
+  free_states(product);
+  start_product(first, second, maps);
+  if (first.empty() || second.empty()) return true;
+  try {
+    record_sink sink{product};
+    walk_product(first, second, maps, mode, sink);
   } catch (const std::bad_alloc&) {
     mem_error = 1;
     free_states(product);
@@ -250,6 +385,7 @@ bool meet_product(const state_array& first, const state_array& second, state_arr
     return false;
   }
   product[0].status |= reached_flag;
+  std::vector<pair_code>& codes = maps.state_to_pair;
   if (codes.capacity() - codes.size() > codes.size() / 4) codes.shrink_to_fit();
   return true;
 }

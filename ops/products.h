@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <new>
 #include <vector>
 
 #include "store/model.h"
@@ -59,6 +61,43 @@ void free_product_maps(product_maps& maps);
 bool meet_product(const state_array& first, const state_array& second,
                   state_array& product, product_maps& maps,
                   pair_map_mode mode = pair_map_mode::automatic);
+
+// The product in flat form, for procedures that only read it: state j's
+// transitions are trans[start[j] .. start[j + 1]), in the order a state
+// record would hold them, and marked[j] is 1 when both components are marked.
+// Numbering, transitions and marking are those of meet_product; no flags are
+// set.
+struct flat_product {
+  product_maps maps;
+  std::vector<uint64_t> start;   // state count + 1 entries (none for 0 states)
+  std::vector<des_tran> trans;
+  std::vector<uint8_t> marked;
+};
+inline int32_t flat_state_count(const flat_product& product) {
+  return static_cast<int32_t>(product.maps.state_to_pair.size());
+}
+bool meet_product_flat(const state_array& first, const state_array& second,
+                       flat_product& product, pair_map_mode mode = pair_map_mode::automatic);
+void free_flat_product(flat_product& product);
+
+// Asks for huge pages behind a large block (nothing for a small one), which
+// spares one page fault per 4 KB as the block is filled.
+void advise_huge_pages(void* data, std::size_t bytes);
+
+// Room for at least `count` items: the new block is advised before the old
+// items are moved in, so they land on huge pages too. Throws bad_alloc when
+// the memory cannot give it.
+template <class T>
+void reserve_large(std::vector<T>& list, std::size_t count) {
+  if (count <= list.capacity()) return;
+  if (!can_allocate(count, sizeof(T))) throw std::bad_alloc();
+  std::vector<T> bigger;
+  bigger.reserve(count);
+  advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(T));
+  bigger.insert(bigger.end(), std::make_move_iterator(list.begin()),
+                std::make_move_iterator(list.end()));
+  list.swap(bigger);
+}
 
 // Every state gets a selfloop on each label of the list (equal ones kept once).
 // False (mem_error set) when memory ran out.

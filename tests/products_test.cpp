@@ -287,6 +287,21 @@ TEST(ProductsTest, DenseAndHashedPairMapsGiveThePlainProduct) {
     EXPECT_TRUE(same_states(dense_product, plain_meet(first, second)));
     EXPECT_TRUE(same_states(dense_product, hashed_product));
     EXPECT_EQ(dense_maps.state_to_pair, hashed_maps.state_to_pair);
+    // The flat form holds the same lists and marks, and no flags.
+    for (pair_map_mode mode : {pair_map_mode::dense, pair_map_mode::hashed}) {
+      flat_product flat;
+      ASSERT_TRUE(meet_product_flat(first, second, flat, mode));
+      ASSERT_EQ(flat.maps.state_to_pair, dense_maps.state_to_pair);
+      ASSERT_EQ(flat.start.size(), dense_product.size() + 1);
+      ASSERT_EQ(flat.marked.size(), dense_product.size());
+      ASSERT_EQ(flat.start.back(), flat.trans.size());
+      for (std::size_t j = 0; j < dense_product.size(); ++j) {
+        std::vector<des_tran> list(flat.trans.begin() + static_cast<std::ptrdiff_t>(flat.start[j]),
+                                   flat.trans.begin() + static_cast<std::ptrdiff_t>(flat.start[j + 1]));
+        ASSERT_EQ(list, dense_product[j].trans);
+        ASSERT_EQ(flat.marked[j] != 0, is_marked(dense_product[j]));
+      }
+    }
     for (int32_t x2 = 0; x2 < static_cast<int32_t>(second.size()); x2 += 3)
       for (int32_t x1 = 0; x1 < static_cast<int32_t>(first.size()); ++x1)
         ASSERT_EQ(find_pair_state(dense_maps, x1, x2), find_pair_state(hashed_maps, x1, x2));

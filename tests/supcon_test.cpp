@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ops/products.h"
+#include "ops/reach.h"
 #include "ops/supcon.h"
 #include "store/model.h"
 
@@ -294,15 +295,18 @@ std::vector<pair_code> plain_iteration(const state_array& plant, const state_arr
 
 // Labels 0 to 5; `even_odds` in 10 is the chance that a state offers an
 // even label, so that specifications can be made lenient enough to leave
-// something to keep.
-tds random_tds(std::mt19937& rng, int32_t n, unsigned even_odds) {
+// something to keep. With `repeat_odds` in 10 a label gets a second target.
+tds random_tds(std::mt19937& rng, int32_t n, unsigned even_odds, unsigned repeat_odds = 0) {
   tds t;
   t.states.resize(static_cast<std::size_t>(n));
   std::uniform_int_distribution<int32_t> state(0, n - 1);
   for (int32_t s = 0; s < n; ++s) {
     if (rng() % 2) t.states[s].status = marked_flag;
     for (uint16_t e = 0; e < 6; ++e)
-      if (rng() % 10 < (is_controllable(e) ? 6u : even_odds)) insert_tran(t.states[s].trans, e, state(rng));
+      if (rng() % 10 < (is_controllable(e) ? 6u : even_odds)) {
+        insert_tran(t.states[s].trans, e, state(rng));
+        if (rng() % 10 < repeat_odds) insert_tran(t.states[s].trans, e, state(rng));
+      }
   }
   t.forcible = {1, 3};
   return t;
@@ -321,6 +325,63 @@ TEST(SupconFixpoint, AgreesWithPlainIteration) {
     ASSERT_EQ(maps.state_to_pair, expected) << "round " << round;
     ASSERT_EQ(product.size(), expected.size());
   }
+}
+
+// ---------------------------------------------------------------------------
+// The whole computation against the same steps on the product as state
+// records (meet_product, the fixpoint on records, the timer data), on
+// nondeterministic operands with tick, forcible labels and timer data.
+
+tds supcon_on_records(const tds& plant, const tds& spec) {
+  tds out;
+  product_maps maps;
+  EXPECT_TRUE(meet_product(plant.states, spec.states, out.states, maps));
+  out.forcible = plant.forcible;
+  prune_event_list(out.forcible, used_events(out.states));
+  supcon_fixpoint(plant.states, out.states, out.forcible, maps.state_to_pair);
+  if (plant.states[0].has_origin) copy_timer_data(out.states, plant.states, maps.state_to_pair);
+  for (des_state& s : out.states) s.status &= marked_flag;
+  return out;
+}
+
+bool same_records(const state_array& a, const state_array& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const des_state &x = a[i], &y = b[i];
+    if (x.status != y.status || x.trans != y.trans || x.has_origin != y.has_origin ||
+        x.origin != y.origin || x.has_timers != y.has_timers || x.timers.size() != y.timers.size())
+      return false;
+    for (std::size_t k = 0; k < x.timers.size(); ++k)
+      if (x.timers[k].event != y.timers[k].event || x.timers[k].timer != y.timers[k].timer) return false;
+  }
+  return true;
+}
+
+TEST(Supcon, AgreesWithTheComputationOnRecords) {
+  std::mt19937 rng(11);
+  int nonempty = 0, compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    tds plant = random_tds(rng, 3 + round % 7, 5, 2), spec = random_tds(rng, 2 + round % 5, 9, 2);
+    if (round % 3 == 0)
+      for (std::size_t i = 0; i < plant.states.size(); ++i) {
+        plant.states[i].has_origin = true;
+        plant.states[i].origin = static_cast<int32_t>(100 + i);
+        plant.states[i].has_timers = i % 2 == 0;
+        if (i % 2 == 0) plant.states[i].timers = {{0, static_cast<uint16_t>(i)}};
+      }
+    if (!forcible_consistent(plant, spec)) spec.forcible.clear();
+    if (!forcible_consistent(plant, spec)) continue;
+    tds result;
+    ASSERT_EQ(supcon(plant, spec, result), supcon_status::done);
+    tds expected = supcon_on_records(plant, spec);
+    ASSERT_TRUE(same_records(result.states, expected.states)) << "round " << round;
+    ASSERT_EQ(result.forcible, expected.forcible) << "round " << round;
+    nonempty += !result.states.empty();
+    ++compared;
+  }
+  EXPECT_GT(nonempty, 30);
+  EXPECT_GT(compared, 150);
+  EXPECT_EQ(mem_error, 0);
 }
 
 }  // namespace
