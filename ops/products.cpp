@@ -452,7 +452,7 @@ bool forcible_consistent(const ads& first, const ads& second) {
 
 bool meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
               pair_map_mode mode) {
-  result.initial = 0;
+  result.initial = first.initial;  // results keep the first operand's initial word
   result.forcible.clear();
   if (!meet_product(first.states, second.states, result.states, maps, mode)) return false;
   result.forcible = first.forcible;
@@ -462,7 +462,7 @@ bool meet_tds(const tds& first, const tds& second, tds& result, product_maps& ma
 
 bool sync_product(tds& first, tds& second, tds& result, product_maps& maps,
                   pair_map_mode mode) {
-  result.initial = 0;
+  result.initial = first.initial;
   result.forcible.clear();
   free_states(result.states);
   free_product_maps(maps);
@@ -475,7 +475,7 @@ bool sync_product(tds& first, tds& second, tds& result, product_maps& maps,
 
 comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
                          pair_map_mode mode) {
-  result.initial = 0;
+  result.initial = first.initial;
   result.bounds.clear();
   free_states(result.states);
   free_product_maps(maps);

@@ -474,7 +474,7 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
       if (!plant.states.empty() && plant.states[0].has_origin)
         copy_timer_data(result.states, plant.states, kept_pairs);
     }
-    result.initial = 0;
+    result.initial = plant.initial;  // results keep the first operand's initial word
     result.forcible = std::move(forcible);
   } catch (const std::bad_alloc&) {
     mem_error = 1;

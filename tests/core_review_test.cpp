@@ -690,10 +690,8 @@ TEST_F(CoreReview, ProductsGiveTheReferenceFiles) {
 }
 
 // A procedure's result keeps the initial word of its first operand: the
-// callers write the product with the word the product carries. The products
-// set it to 0 whatever the operand held (a control-data file under a .TDS
-// name, initial word -1, gives a product that no longer says so).
-TEST_F(CoreReview, DISABLED_ProductsKeepTheFirstOperandsInitialWord) {
+// callers write the product with the word the product carries.
+TEST_F(CoreReview, ProductsKeepTheFirstOperandsInitialWord) {
   tds first, second, result;
   first.initial = -1;
   resize_states(first.states, 1);
