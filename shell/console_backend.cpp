@@ -5,6 +5,7 @@
 // the 25 trimmed rows and a form-feed line are written (headless) or kept
 // (memory). Both decode their key bytes with decode_key.
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -45,6 +46,16 @@ const char enlarge_request[] = "Please enlarge the terminal to 80 x 25";
 // Consecutive read errors after which the terminal counts as gone.
 constexpr int max_read_errors = 1000;
 
+// While curses owns the terminal, the error stream runs into a pipe: a
+// message written straight to the terminal would sit over the screen where
+// curses cannot see it. What arrives is written into the model, on the
+// bottom row when the program next waits for a key.
+int saved_stderr = -1;
+int stderr_pipe = -1;
+// Room for the messages of one procedure; the write end never blocks, so a
+// flood beyond this is dropped rather than stalling the program.
+constexpr int stderr_pipe_size = 1 << 20;
+
 const char page_up_sequence[] = "[5~";
 const char page_down_sequence[] = "[6~";
 
@@ -66,11 +77,50 @@ void write_headless_screen() {
   std::fflush(stdout);
 }
 
+void capture_stderr() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  saved_stderr = dup(STDERR_FILENO);
+  if (saved_stderr < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
+  std::fflush(stderr);
+  fcntl(fds[1], F_SETPIPE_SZ, stderr_pipe_size);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  dup2(fds[1], STDERR_FILENO);
+  close(fds[1]);
+  stderr_pipe = fds[0];
+}
+
+std::string take_stderr() {
+  std::string text;
+  if (stderr_pipe < 0) return text;
+  std::fflush(stderr);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(stderr_pipe, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// Async-signal-safe: only dup2 and close.
+void release_stderr() {
+  if (stderr_pipe < 0) return;
+  dup2(saved_stderr, STDERR_FILENO);
+  close(saved_stderr);
+  close(stderr_pipe);
+  saved_stderr = -1;
+  stderr_pipe = -1;
+}
+
 void restore_terminal() {
   if (curses_on) {
     endwin();
     curses_on = false;
   }
+  release_stderr();
 }
 
 void on_exit_signal(int sig) {
@@ -108,6 +158,30 @@ chtype curses_attr(uint8_t attr) {
   return COLOR_PAIR(pair) | bright;
 }
 
+// Shown on the bottom row, which no dialogue uses, until the screen is next
+// cleared: the text of the latest messages, joined into one line.
+void show_stderr_text() {
+  std::string text = take_stderr();
+  if (text.empty()) return;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      if (!line.empty() && line.back() != ' ') line += "  ";
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (line.size() > static_cast<std::size_t>(screen_cols))
+    line = line.substr(line.size() - screen_cols);
+  const int row = screen_rows - 1;
+  for (int c = 0; c < screen_cols; ++c) {
+    screen.chars[row][c] = c < static_cast<int>(line.size()) ? line[c] : ' ';
+    screen.attrs[row][c] = default_attr;
+  }
+  screen.dirty_rows |= 1u << row;
+}
+
 void draw_terminal() {
   if (LINES < screen_rows || COLS < screen_cols) {
     if (!too_small) {
@@ -139,6 +213,7 @@ void draw_terminal() {
 }
 
 int terminal_key() {
+  show_stderr_text();
   draw_terminal();
   int errors = 0;
   for (;;) {
@@ -288,6 +363,7 @@ void start_terminal_console() {
   nonl();
   keypad(stdscr, TRUE);
   if (has_colors()) start_color();
+  capture_stderr();
   too_small = false;
   active = backend_kind::terminal;
   draw_terminal();
@@ -317,7 +393,10 @@ const std::vector<std::string>& memory_screens() { return screens; }
 
 void stop_console() {
   if (active == backend_kind::headless) std::fflush(stdout);
+  // Messages not yet shown go to the real error stream once curses is gone.
+  std::string pending = (active == backend_kind::terminal) ? take_stderr() : std::string();
   restore_terminal();
+  if (!pending.empty()) std::fputs(pending.c_str(), stderr);
   active = backend_kind::none;
 }
 
