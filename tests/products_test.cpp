@@ -38,8 +38,13 @@ std::string describe(const state_array& states) {
 std::string describe_pairs(const product_maps& maps) {
   std::string text;
   for (std::size_t i = 0; i < maps.state_to_pair.size(); ++i)
-    text += "(" + std::to_string(first_component(maps, static_cast<int32_t>(i))) + "," +
-            std::to_string(second_component(maps, static_cast<int32_t>(i))) + ")";
+  {
+    text += '(';
+    text += std::to_string(first_component(maps, static_cast<int32_t>(i)));
+    text += ',';
+    text += std::to_string(second_component(maps, static_cast<int32_t>(i)));
+    text += ')';
+  }
   return text;
 }
 

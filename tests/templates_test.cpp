@@ -246,7 +246,7 @@ TEST_F(TemplatesTest, BlankTemplateWithSizeFilledInParses) {
     EXPECT_EQ(text.rfind(kind == ats ? "# VORK ATS Template\n\nMACH\n" : "# VORK AAS Template\n\nMACH\n", 0), 0u);
     // The size goes on the empty line 7, below its comment.
     std::size_t at = text.find("line below.\n") + 12;
-    text.insert(at, "2");
+    text.insert(at, 1, '2');
     tds t;
     ads a;
     auto errors = kind == ats ? parse_template(put("FILLED", text), collecting, t)
