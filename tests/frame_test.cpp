@@ -10,27 +10,11 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/names.h"
+#include "tests/user_dir_fixture.h"
 
 namespace {
 
-struct FrameTest : ::testing::Test {
-  std::string dir;
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_frame_XXXXXX";
-    dir = mkdtemp(pattern.data());
-    user_dir_path = dir;
-    user_dir = dir + "/";
-    clock_mode = false;
-    cancelled = 0;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string makeit() const {
-    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-};
+struct FrameTest : user_dir_test {};
 
 state_array with_transitions(int32_t count, const std::vector<triple_entry>& trans) {
   state_array states(count);

@@ -12,34 +12,11 @@
 #include "shell/names.h"
 #include "shell/procedures.h"
 #include "store/io_desff.h"
+#include "tests/user_dir_fixture.h"
 
 namespace {
 
-struct ProcCreateTest : ::testing::Test {
-  std::string dir;
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_create_XXXXXX";
-    dir = mkdtemp(pattern.data());
-    user_dir_path = dir;
-    user_dir = dir + "/";
-    clock_mode = false;
-    cancelled = 0;
-    mem_error = 0;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string makeit() const {
-    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool exists(const std::string& file) const { return std::filesystem::exists(user_dir + file); }
-  bool ever_shown(const std::string& text) const {
-    for (const std::string& screen : memory_screens())
-      if (screen.find(text) != std::string::npos) return true;
-    return screen_text().find(text) != std::string::npos;
-  }
-};
+struct ProcCreateTest : user_dir_test {};
 
 struct tds_case {
   const char* name;

@@ -14,6 +14,7 @@
 #include "shell/procedures.h"
 #include "store/io_desff.h"
 #include "store/model.h"
+#include "tests/user_dir_fixture.h"
 
 namespace {
 
@@ -31,22 +32,8 @@ state_array make_states(int32_t count, const std::vector<arc>& arcs,
   return states;
 }
 
-class ProcProducts : public ::testing::Test {
+class ProcProducts : public user_dir_test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_products_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    user_dir_path = dir;
-    user_dir = dir + "/";
-    clock_mode = false;
-    mem_error = 0;
-  }
-  void TearDown() override {
-    stop_console();
-    std::filesystem::remove_all(dir);
-  }
-
   void file_tds(const std::string& name, const state_array& states, const event_list& forcible = {}) {
     tds t;
     t.states = states;
@@ -59,19 +46,6 @@ class ProcProducts : public ::testing::Test {
     a.bounds = bounds;
     ASSERT_GT(write_ads(a, 0, user_dir + name), 0);
   }
-  bool exists(const std::string& file) { return std::filesystem::exists(user_dir + file); }
-  std::string makeit() {
-    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void run(void (*procedure)(), const std::string& keys) {
-    start_memory_console(keys);
-    procedure();
-  }
-
-  std::string dir;
 };
 
 // A has every label of the list from state 0; B has them only at its state 1,

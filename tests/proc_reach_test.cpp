@@ -13,32 +13,11 @@
 #include "shell/names.h"
 #include "shell/procedures.h"
 #include "store/io_desff.h"
+#include "tests/user_dir_fixture.h"
 
 namespace {
 
-struct ProcReachTest : ::testing::Test {
-  std::string dir;
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_reach_XXXXXX";
-    dir = mkdtemp(pattern.data());
-    user_dir_path = dir;
-    user_dir = dir + "/";
-    clock_mode = false;
-    cancelled = 0;
-    mem_error = 0;
-  }
-  void TearDown() override {
-    clock_mode = false;
-    std::filesystem::remove_all(dir);
-  }
-  std::string makeit() const {
-    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool exists(const std::string& file) const { return std::filesystem::exists(user_dir + file); }
-};
+struct ProcReachTest : user_dir_test {};
 
 // 0 -1-> 1 -2-> 2 (marked), 0 -3-> 3 (dead end), 4 unreachable (-4-> 2).
 state_array operand_states() {

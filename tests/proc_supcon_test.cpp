@@ -15,6 +15,7 @@
 #include "shell/procedures.h"
 #include "store/io_desff.h"
 #include "store/model.h"
+#include "tests/user_dir_fixture.h"
 
 namespace {
 
@@ -25,37 +26,7 @@ std::string ats_template(const std::string& name, int states, const std::string&
          "\nForcible events:\n";
 }
 
-class ProcSupcon : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_supcon_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    user_dir_path = dir;
-    user_dir = dir + "/";
-    clock_mode = false;
-    mem_error = 0;
-  }
-  void TearDown() override {
-    stop_console();
-    std::filesystem::remove_all(dir);
-  }
-  void write_text(const std::string& file, const std::string& text) {
-    std::ofstream(user_dir + file, std::ios::binary) << text;
-  }
-  std::string makeit() {
-    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void run(void (*procedure)(), const std::string& keys) {
-    start_memory_console(keys);
-    procedure();
-  }
-
-  std::string dir;
-};
+class ProcSupcon : public user_dir_test {};
 
 // Two machines feed a one-slot buffer: MACH1 puts a part in with 12 and
 // MACH2 takes it with 21. The supervisor must keep MACH1 from starting (11)

@@ -16,6 +16,7 @@
 #include "shell/procedures.h"
 #include "store/io_desff.h"
 #include "store/model.h"
+#include "tests/user_dir_fixture.h"
 
 namespace {
 
@@ -28,38 +29,7 @@ const char* const good_aas =
     "Marker states:\n*\nVocal states:\n\nTransitions:\n0 1 0\n\nEvent time bounds:\n1 2 1000\n\n"
     "Forcible events:\n*\n";
 
-class ProcTemplates : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_templates_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    user_dir_path = dir;
-    user_dir = dir + "/";
-    clock_mode = false;
-    mem_error = 0;
-  }
-  void TearDown() override {
-    stop_console();
-    std::filesystem::remove_all(dir);
-  }
-  void write_text(const std::string& file, const std::string& text) {
-    std::ofstream(user_dir + file, std::ios::binary) << text;
-  }
-  bool exists(const std::string& file) { return std::filesystem::exists(user_dir + file); }
-  std::string makeit() {
-    std::ifstream in(user_dir + "MAKEIT.TXT", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void run(void (*procedure)(), const std::string& keys) {
-    start_memory_console(keys);
-    procedure();
-  }
-
-  std::string dir;
-};
+class ProcTemplates : public user_dir_test {};
 
 TEST_F(ProcTemplates, OptionOneReportsTheFirstTenErrorsWithTheirLines) {
   // Line 7: a marker state past the size; lines 10 and 11: one label to two

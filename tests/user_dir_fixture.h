@@ -1,0 +1,60 @@
+// Test fixture for dialogs: a scratch user directory with the session
+// settings reset, and the few looks at it that procedure tests need.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/frame.h"
+#include "shell/names.h"
+#include "store/model.h"
+
+class user_dir_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "vork_user_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    user_dir_path = dir;
+    user_dir = dir + "/";
+    clock_mode = false;
+    cancelled = 0;
+    mem_error = 0;
+  }
+  void TearDown() override {
+    stop_console();
+    clock_mode = false;
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string makeit() const { return read_text("MAKEIT.TXT"); }
+  std::string read_text(const std::string& file) const {
+    std::ifstream in(user_dir + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void write_text(const std::string& file, const std::string& text) const {
+    std::ofstream(user_dir + file, std::ios::binary) << text;
+  }
+  bool exists(const std::string& file) const { return std::filesystem::exists(user_dir + file); }
+  void run(void (*procedure)(), const std::string& keys) const {
+    start_memory_console(keys);
+    procedure();
+  }
+  // True when the text stood on any screen shown so far, or on the current one.
+  bool ever_shown(const std::string& text) const {
+    for (const std::string& screen : memory_screens())
+      if (screen.find(text) != std::string::npos) return true;
+    return screen_text().find(text) != std::string::npos;
+  }
+
+  std::string dir;
+};
