@@ -7,33 +7,9 @@
 
 #include "ops/products.h"
 #include "ops/reach.h"
+#include "tests/test_util.h"
 
 namespace {
-
-struct edge {
-  int32_t from;
-  uint16_t event;
-  int32_t to;
-};
-
-state_array make_states(int32_t n, const std::vector<edge>& edges,
-                        const std::vector<int32_t>& marked = {}) {
-  state_array states(n);
-  for (const edge& e : edges) insert_tran(states[e.from].trans, e.event, e.to);
-  for (int32_t m : marked) states[m].status |= marked_flag;
-  return states;
-}
-
-std::string describe(const state_array& states) {
-  std::string text;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    text += std::to_string(i) + (is_marked(states[i]) ? "*" : "") + ":";
-    for (const des_tran& t : states[i].trans)
-      text += std::to_string(t.event) + ">" + std::to_string(t.target) + " ";
-    text += "| ";
-  }
-  return text;
-}
 
 std::string describe_pairs(const product_maps& maps) {
   std::string text;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "store/model.h"
+
 // A fresh directory under the test temp dir, removed with everything in it.
 struct temp_dir {
   std::string path;  // without a trailing "/"
@@ -47,4 +49,31 @@ inline std::vector<std::string> dir_names(const std::string& path) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Small automata written as edge lists.
+struct edge {
+  int32_t from;
+  uint16_t event;
+  int32_t to;
+};
+
+inline state_array make_states(int32_t n, const std::vector<edge>& edges,
+                               const std::vector<int32_t>& marked = {}) {
+  state_array states(n);
+  for (const edge& e : edges) insert_tran(states[e.from].trans, e.event, e.to);
+  for (int32_t m : marked) states[m].status |= marked_flag;
+  return states;
+}
+
+// "0:1>2 3>0 | 1:..." with "*" after the state number for marked states.
+inline std::string describe(const state_array& states) {
+  std::string text;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    text += std::to_string(i) + (is_marked(states[i]) ? "*" : "") + ":";
+    for (const des_tran& t : states[i].trans)
+      text += std::to_string(t.event) + ">" + std::to_string(t.target) + " ";
+    text += "| ";
+  }
+  return text;
 }
