@@ -425,16 +425,9 @@ void event_difference(const event_list& a, const event_list& b, event_list& a_on
 }
 
 void event_union(event_list& list, const event_list& more) {
-  if (more.empty()) return;
-  event_list merged;
-  try {
-    merged.reserve(list.size() + more.size());
-    std::set_union(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(merged));
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return;
-  }
-  list.swap(merged);
+  // One sorted insertion per label: forcible lists read from damaged files
+  // need not be sorted, and a merge would assume they are.
+  for (uint16_t e : more) insert_event(list, e);
 }
 
 void event_remove(event_list& list, const event_list& labels) {

@@ -186,6 +186,10 @@ TEST(ProductsTest, LabelListHelpers) {
   EXPECT_EQ(a, (event_list{0, 2, 3, 5, 9, 11}));
   event_remove(a, {3, 4, 11});
   EXPECT_EQ(a, (event_list{0, 2, 5, 9}));
+  // A forcible list as a damaged file may store it: out of order, repeated.
+  event_list united;
+  event_union(united, {3, 1, 3});
+  EXPECT_EQ(united, (event_list{1, 3}));
 
   state_array states = make_states(2, {{0, 4, 0}, {0, 6, 1}, {1, 1, 0}});
   selfloop_events(states, {2, 4, 8});
