@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "shell/config.h"
@@ -16,6 +17,11 @@ namespace {
 
 std::time_t start_time = 0;
 std::time_t end_time = 0;
+
+// Row under the last prompt, kept while the processing note holds the cursor.
+int dialog_row = 0;
+// Two message lines still fit above the legend rows 22 and 23.
+constexpr int last_message_row = 20;
 
 // A record line never grows past this column; longer ones continue on a new
 // line after the indent.
@@ -126,6 +132,13 @@ void processing_note() {
   start_time = std::time(nullptr);
   end_time = start_time;
 }
+
+void start_processing() {
+  dialog_row = cursor_row();
+  processing_note();
+}
+
+void message_line() { set_cursor(1, std::min(dialog_row + 1, last_message_row) + 1); }
 
 void end_of_processing() {
   set_cursor(1, 24);
@@ -368,6 +381,16 @@ void finish_ads(const name_slot& result, const ads& automaton, const std::string
   finish_result(result, automaton, text, write_ads);
 }
 
+bool write_tds_result(const name_slot& result, const tds& automaton) {
+  end_of_processing();
+  if (mem_error || write_tds(automaton, automaton.initial, slot_base(result)) != 0) return true;
+  // The writer has said why on stderr; a record would claim a missing file.
+  // A writer that ran out of memory is reported as such, and the flag cleared.
+  cancelled = 1;
+  if (!report_memory_error()) return_prompt();
+  return false;
+}
+
 void finish_procedure(const std::string& text, int indent, bool long_record,
                       const std::function<void()>& show_results) {
   take_end_time();
@@ -464,6 +487,16 @@ void check_nondeterminism(int& cancel_flag, const state_array& states, const std
     at_bottom_row("Press <Enter> to continue  ");
     wait_for_enter();
   }
+}
+
+void forcible_refusal(const char* kind) {
+  end_of_processing();
+  message_line();
+  put_format("The forcible events of both %s are not consistent !", kind);
+  new_line();
+  put_text("Please resolve !");
+  return_prompt();
+  cancelled = 1;
 }
 
 int has_tick(const state_array& states) {

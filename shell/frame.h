@@ -34,6 +34,12 @@ extern int cancelled;
 
 void title_screen(const std::string& title, const std::string& usage);
 void processing_note();     // row 23 note; takes the start time
+// processing_note, remembering the row under the last prompt: the note moves
+// the cursor to row 23, and the messages of the run belong under the dialog.
+void start_processing();
+// Puts the cursor on the row remembered by start_processing, after one
+// empty line.
+void message_line();
 void end_of_processing();   // removes the note
 void take_end_time();       // after the result has been written
 long elapsed_seconds();     // end time minus start time
@@ -106,7 +112,18 @@ void finish_ads(const name_slot& result, const ads& automaton, const std::string
 void finish_procedure(const std::string& text, int indent, bool long_record = false,
                       const std::function<void()>& show_results = {});
 
+// For procedures that make their record themselves: end_of_processing, then,
+// unless mem_error, write the result under the slot's name with the
+// automaton's initial word. A failed write shows the out-of-memory report
+// (when the writer ran out of memory) or return_prompt, sets `cancelled` and
+// gives false.
+bool write_tds_result(const name_slot& result, const tds& automaton);
+
 // --- Checks shared by several procedures ------------------------------------
+
+// Refusal of two operands whose forcible events disagree ("TDS" or "ADS"):
+// the two messages, return_prompt, and `cancelled` set.
+void forcible_refusal(const char* kind);
 
 // The nondeterminism question and listing of Create and Edit. Esc sets
 // cancel_flag; `wait_at_end` adds the "Press <Enter> to continue" wait.

@@ -1,51 +1,11 @@
 // Sync, Meet and Comp: the product procedures of both menus.
-#include <algorithm>
 #include <string>
 
 #include "ops/products.h"
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/names.h"
-#include "shell/proc_products.h"
 #include "shell/procedures.h"
-#include "store/io_desff.h"
-
-namespace {
-
-// Row under the last prompt, kept while the processing note holds the cursor.
-int dialog_row = 0;
-
-}  // namespace
-
-void start_processing() {
-  dialog_row = cursor_row();
-  processing_note();
-}
-
-// Two message lines still fit above the legend rows 22 and 23.
-constexpr int last_message_row = 20;
-
-void message_line() { set_cursor(1, std::min(dialog_row + 1, last_message_row) + 1); }
-
-void forcible_refusal(const char* kind) {
-  end_of_processing();
-  message_line();
-  put_format("The forcible events of both %s are not consistent !", kind);
-  new_line();
-  put_text("Please resolve !");
-  return_prompt();
-  cancelled = 1;
-}
-
-bool write_tds_result(const name_slot& result, const tds& automaton) {
-  end_of_processing();
-  if (mem_error || write_tds(automaton, automaton.initial, slot_base(result)) != 0) return true;
-  // The writer has said why on stderr; a record would claim a missing file.
-  // A writer that ran out of memory is reported as such, and the flag cleared.
-  cancelled = 1;
-  if (!report_memory_error()) return_prompt();
-  return false;
-}
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/names.h"
-#include "shell/proc_products.h"
 #include "shell/procedures.h"
 
 void supcon_procedure() {
