@@ -355,40 +355,43 @@ void create_record(const std::string& name, const ads& automaton) {
 
 namespace {
 
-template <typename Automaton, typename Writer>
-void finish_result(const name_slot& result, const Automaton& automaton, const std::string& text,
-                   Writer write) {
+// A writer that ran out of memory is reported as such, and the flag cleared.
+bool written(long size) {
+  if (size != 0) return true;
+  cancelled = 1;
+  if (!report_memory_error()) return_prompt();
+  return false;
+}
+
+template <typename Automaton>
+bool write_processed(const name_slot& result, const Automaton& automaton) {
   end_of_processing();
-  if (!mem_error && !cancelled && write(automaton, automaton.initial, slot_base(result)) == 0) {
-    // The writer has said why on stderr; a record would claim a missing file.
-    // A writer that ran out of memory is reported below, with its own prompt.
-    cancelled = 1;
-    if (!mem_error) return_prompt();
-  }
-  take_end_time();
-  if (report_memory_error() || cancelled) return;
-  append_record(text + counts_text(automaton.states), record_indent(result));
-  return_prompt();
+  if (mem_error || cancelled) return true;
+  return write_result(result, automaton, automaton.initial);
 }
 
 }  // namespace
 
-void finish_tds(const name_slot& result, const tds& automaton, const std::string& text) {
-  finish_result(result, automaton, text, write_tds);
+bool write_result(const name_slot& result, const tds& automaton, int32_t code) {
+  return written(write_tds(automaton, code, slot_base(result)));
 }
 
-void finish_ads(const name_slot& result, const ads& automaton, const std::string& text) {
-  finish_result(result, automaton, text, write_ads);
+bool write_result(const name_slot& result, const ads& automaton, int32_t code) {
+  return written(write_ads(automaton, code, slot_base(result)));
 }
 
 bool write_tds_result(const name_slot& result, const tds& automaton) {
-  end_of_processing();
-  if (mem_error || write_tds(automaton, automaton.initial, slot_base(result)) != 0) return true;
-  // The writer has said why on stderr; a record would claim a missing file.
-  // A writer that ran out of memory is reported as such, and the flag cleared.
-  cancelled = 1;
-  if (!report_memory_error()) return_prompt();
-  return false;
+  return write_processed(result, automaton);
+}
+
+void finish_tds(const name_slot& result, const tds& automaton, const std::string& text) {
+  if (write_processed(result, automaton))
+    finish_procedure(text + counts_text(automaton.states), record_indent(result));
+}
+
+void finish_ads(const name_slot& result, const ads& automaton, const std::string& text) {
+  if (write_processed(result, automaton))
+    finish_procedure(text + counts_text(automaton.states), record_indent(result));
 }
 
 void finish_procedure(const std::string& text, int indent, bool long_record,

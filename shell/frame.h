@@ -112,11 +112,15 @@ void finish_ads(const name_slot& result, const ads& automaton, const std::string
 void finish_procedure(const std::string& text, int indent, bool long_record = false,
                       const std::function<void()>& show_results = {});
 
+// Writes the automaton under the slot's name with `code` as its initial word.
+// A failed write (the writer has said why on stderr; a record would claim a
+// missing file) shows the out-of-memory report, when the writer ran out of
+// memory, or return_prompt, sets `cancelled` and gives false.
+bool write_result(const name_slot& result, const tds& automaton, int32_t code);
+bool write_result(const name_slot& result, const ads& automaton, int32_t code);
 // For procedures that make their record themselves: end_of_processing, then,
 // unless mem_error, write the result under the slot's name with the
-// automaton's initial word. A failed write shows the out-of-memory report
-// (when the writer ran out of memory) or return_prompt, sets `cancelled` and
-// gives false.
+// automaton's initial word. False after a failed write.
 bool write_tds_result(const name_slot& result, const tds& automaton);
 
 // --- Checks shared by several procedures ------------------------------------

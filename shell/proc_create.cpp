@@ -360,18 +360,11 @@ void legacy_option() {
 }
 
 // The end of option 1: nondeterminism question, file, note and record.
-template <typename Automaton, typename Writer>
-void file_created(const create_kind& k, const Automaton& automaton, Writer write) {
+template <typename Automaton>
+void file_created(const create_kind& k, const Automaton& automaton) {
   if (report_memory_error()) return;
   check_nondeterminism(cancelled, automaton.states, first_name.name, false);
-  if (cancelled) return;
-  if (write(automaton, 0, slot_base(first_name)) == 0) {
-    // The writer has said why on stderr; no record for a file not written.
-    // A writer that ran out of memory is reported as such, and the flag cleared.
-    cancelled = 1;
-    if (!report_memory_error()) return_prompt();
-    return;
-  }
+  if (cancelled || !write_result(first_name, automaton, 0)) return;
   filed_as_note(first_name.name, first_name.name, k.extension);
   create_record(first_name.name, automaton);
 }
@@ -391,7 +384,7 @@ void create_tds_entry() {
     if (cancelled) return;
     for (uint16_t label : entered) insert_event(automaton.forcible, label);
   }
-  file_created(tds_kind, automaton, write_tds);
+  file_created(tds_kind, automaton);
 }
 
 void create_ads_entry() {
@@ -412,7 +405,7 @@ void create_ads_entry() {
     if (cancelled) return;
     set_forcible_flags(automaton.bounds, entered, 1);
   }
-  file_created(ads_kind, automaton, write_ads);
+  file_created(ads_kind, automaton);
 }
 
 }  // namespace

@@ -129,14 +129,7 @@ void file_one_template(const template_form& form) {
     show_template_errors(form, first_name.path, errors);
     return;
   }
-  // The writer has said on stderr why a file could not be written; claiming
-  // it as filed would leave a record of a file that is not there.
-  // A writer that ran out of memory is reported as such, and the flag cleared.
-  if (write_automaton(automaton, slot_base(second_name)) == 0) {
-    cancelled = 1;
-    if (!report_memory_error()) return_prompt();
-    return;
-  }
+  if (!write_result(second_name, automaton, 0)) return;
   take_end_time();
   filed_as_note(first_name.name, bare_name(second_name.name), form.result_extension);
   create_record(second_name.name, automaton);
