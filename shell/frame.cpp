@@ -189,8 +189,6 @@ bool ask_result(name_slot& slot, const std::string& extension, const std::string
 
 std::string slot_base(const name_slot& slot) { return file_path(slot.name, ""); }
 
-namespace {
-
 // An operand whose transitions leave the state array would make every
 // computation on it read outside the array; it is refused before any use.
 bool refuse_unsound(const name_slot& slot, const state_array& states) {
@@ -199,8 +197,6 @@ bool refuse_unsound(const name_slot& slot, const state_array& states) {
   cancelled = 1;
   return true;
 }
-
-}  // namespace
 
 bool load_tds_operand(const name_slot& slot, tds& automaton) {
   int32_t code = 0;

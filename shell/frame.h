@@ -65,6 +65,9 @@ std::string slot_base(const name_slot& slot);
 // (reported here on stderr, naming the file) sets `cancelled` and gives false.
 bool load_tds_operand(const name_slot& slot, tds& automaton);
 bool load_ads_operand(const name_slot& slot, ads& automaton);
+// The soundness check of the loaders: a state array that fails it is
+// reported on stderr, naming the slot's file; sets `cancelled`, gives true.
+bool refuse_unsound(const name_slot& slot, const state_array& states);
 
 // Kind check for procedures that show, list or export a file: an initial
 // word of -1 (control data) writes "This is a DAT file." and the extra line

@@ -342,11 +342,7 @@ void legacy_option() {
   if (read_legacy_des(slot_base(first_name), automaton.states, code)) {
     // Like any operand: a transition leaving the state array or a label the
     // user could not type is not filed.
-    if (!operand_is_sound(automaton.states)) {
-      std::fprintf(stderr, "Corrupted DES file: %s\n", first_name.path.c_str());
-      cancelled = 1;
-      return;
-    }
+    if (refuse_unsound(first_name, automaton.states)) return;
     for (des_state& s : automaton.states) {
       s.has_origin = false;
       s.origin = 0;
