@@ -223,9 +223,7 @@ void ring_bell() {
 
 int read_key() { return wait_key(); }
 
-static char upper(int key) {
-  return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : static_cast<char>(key);
-}
+int upper_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 int edit_line(std::string& text, int max_length, bool keep_case) {
   const int start_row = screen.row, start_column = screen.column;
@@ -242,7 +240,7 @@ int edit_line(std::string& text, int max_length, bool keep_case) {
     int key = read_key();
     if (key >= 32 && key < 127) {
       if (static_cast<int>(field.size()) < max_length)
-        field += keep_case ? static_cast<char>(key) : upper(key);
+        field += static_cast<char>(keep_case ? key : upper_key(key));
     } else if (key == key_backspace) {
       if (!field.empty()) field.pop_back();
     } else if (key == key_enter) {

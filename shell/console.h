@@ -59,6 +59,7 @@ void ring_bell();  // honours the bell setting
 
 // Keyboard.
 int read_key();  // Page Up "U", Page Down "D", other special keys 0
+int upper_key(int key);  // a-z as A-Z, every other key as it is
 // Line editor: upper-cases unless keep_case (the user-directory field).
 int edit_line(std::string& text, int max_length, bool keep_case = false);
 

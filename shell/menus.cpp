@@ -120,10 +120,6 @@ static void put_at(int row, int column, const std::string& text) {
   put_text(text);
 }
 
-static int upper_key(int key) {
-  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
-}
-
 static void echo_key(int key) {
   if (key >= 32 && key < 127) put_char(static_cast<char>(key));
 }

@@ -28,8 +28,7 @@ constexpr int entries_per_line = 3;
 constexpr int empty_note_row = 7;
 
 static std::string upper_case(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) c = static_cast<char>(upper_key(c));
   return text;
 }
 

@@ -3,7 +3,6 @@
 // Option 1 files one template and reports its first errors with their line
 // numbers; option 2 files every template of the user directory without
 // asking and lists the files that failed, a page at a time.
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -184,7 +183,7 @@ void page_failures(const template_form& form, int successes,
     put_text("D=PgDn  U=PgUp  Esc (Exit)  ");
     bool turned = false;
     while (!turned) {
-      int key = std::toupper(read_key());
+      int key = upper_key(read_key());
       if (key == key_esc) return;
       bool more = next < failures.size();
       if ((key == 'D' || key == key_enter) && more) {
