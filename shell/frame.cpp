@@ -198,9 +198,12 @@ bool refuse_unsound(const name_slot& slot, const state_array& states) {
   return true;
 }
 
-bool load_tds_operand(const name_slot& slot, tds& automaton) {
+namespace {
+
+template <typename Automaton, typename Reader>
+bool load_operand(const name_slot& slot, Automaton& automaton, Reader read) {
   int32_t code = 0;
-  if (!read_tds(automaton, code, slot_base(slot))) {
+  if (!read(automaton, code, slot_base(slot))) {
     cancelled = 1;
     report_memory_error();  // a refused state array must not fail the next procedure
     return false;
@@ -209,15 +212,14 @@ bool load_tds_operand(const name_slot& slot, tds& automaton) {
   return !refuse_unsound(slot, automaton.states);
 }
 
+}  // namespace
+
+bool load_tds_operand(const name_slot& slot, tds& automaton) {
+  return load_operand(slot, automaton, read_tds);
+}
+
 bool load_ads_operand(const name_slot& slot, ads& automaton) {
-  int32_t code = 0;
-  if (!read_ads(automaton, code, slot_base(slot))) {
-    cancelled = 1;
-    report_memory_error();  // a refused state array must not fail the next procedure
-    return false;
-  }
-  automaton.initial = code;
-  return !refuse_unsound(slot, automaton.states);
+  return load_operand(slot, automaton, read_ads);
 }
 
 bool refuse_control_data(int32_t initial_word, const std::string& extra_line) {
