@@ -39,6 +39,12 @@ void put_lines(const std::vector<std::string>& lines) {
   }
 }
 
+void create_title() {
+  put_text("CREATE");
+  new_line();
+  new_line();
+}
+
 void entry_heading(const std::string& name) {
   put_format("CREATE(%s)", name.c_str());
   new_line();
@@ -198,9 +204,7 @@ void vocal_entry(state_array& states, const std::string& name) {
 constexpr int time_bound_heading_rows = 8;
 
 void time_bound_heading() {
-  put_text("CREATE");
-  new_line();
-  new_line();
+  create_title();
   put_text("Enter time bounds for transitions using:");
   new_line();
   new_line();
@@ -256,9 +260,7 @@ constexpr create_kind ads_kind{entry_kind::ads, "ADS", ".ADS", "AAS", ".AAS"};
 // 0 after Esc.
 long option_screen(const create_kind& k) {
   clear_screen();
-  put_text("CREATE");
-  new_line();
-  new_line();
+  create_title();
   esc_hint();
   new_line();
   const std::string u = k.upper, t = k.template_name;
@@ -367,9 +369,7 @@ void file_created(const create_kind& k, const Automaton& automaton) {
 
 void create_tds_entry() {
   clear_screen();
-  put_text("CREATE");
-  new_line();
-  new_line();
+  create_title();
   if (!ask_result(first_name, ".TDS", "Enter name of TDS ...  ")) return;
   tds automaton;
   interactive_entry(automaton.states, entry_kind::tds, first_name.name);
@@ -385,9 +385,7 @@ void create_tds_entry() {
 
 void create_ads_entry() {
   clear_screen();
-  put_text("CREATE");
-  new_line();
-  new_line();
+  create_title();
   if (!ask_result(first_name, ".ADS", "Enter name of ADS ...  ")) return;
   ads automaton;
   interactive_entry(automaton.states, entry_kind::ads, first_name.name);
