@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "shell/config.h"
@@ -90,26 +91,21 @@ static const char atg_keys[] = "0123456IBEDSOXGFTUC";
 static bool to_atg_menu = false;
 static bool to_ttg_menu = false;
 
-static std::vector<menu_entry*> table(menu_kind menu) {
-  std::vector<menu_entry*> entries;
-  if (menu == menu_kind::ttg) {
-    for (menu_entry& entry : ttg_entries) entries.push_back(&entry);
-  } else {
-    for (menu_entry& entry : atg_entries) entries.push_back(&entry);
-  }
-  return entries;
+static std::span<menu_entry> table(menu_kind menu) {
+  if (menu == menu_kind::ttg) return ttg_entries;
+  return atg_entries;
 }
 
 menu_entry* find_menu_entry(menu_kind menu, const std::string& code) {
-  for (menu_entry* entry : table(menu)) {
-    if (code == entry->code) return entry;
+  for (menu_entry& entry : table(menu)) {
+    if (code == entry.code) return &entry;
   }
   return nullptr;
 }
 
 static bool opens_group(menu_kind menu, int key) {
-  for (menu_entry* entry : table(menu)) {
-    if (entry->code[0] == key && entry->code[1] != '\0') return true;
+  for (const menu_entry& entry : table(menu)) {
+    if (entry.code[0] == key && entry.code[1] != '\0') return true;
   }
   return false;
 }
