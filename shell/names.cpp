@@ -208,8 +208,7 @@ void show_directory() {
     clear_to_eol();
     put_text("D=PgDn  U=PgUp  Esc (Exit Directory)  ");
     for (;;) {
-      int key = read_key();
-      if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+      int key = upper_key(read_key());
       if (key == key_esc) return;
       if (key == key_enter && end_mode) return;
       if ((key == key_enter || key == 'D') && !end_mode) {
