@@ -35,10 +35,6 @@ void reset_screen_model() {
 // The model is blank before any backend starts.
 [[maybe_unused]] static const bool screen_ready = (reset_screen_model(), true);
 
-static int clamp(int value, int lowest, int highest) {
-  return value < lowest ? lowest : value > highest ? highest : value;
-}
-
 static void mark_dirty(int row) { screen.dirty_rows |= 1u << row; }
 
 // Blanks with the default attribute from `column` to the end of `row`.
@@ -107,13 +103,13 @@ void clear_to_eol() {
 }
 
 void set_cursor(int column, int row) {
-  screen.column = clamp(column - 1, 0, screen_cols - 1);
-  screen.row = clamp(row - 1, 0, screen_rows - 1);
+  screen.column = std::clamp(column - 1, 0, screen_cols - 1);
+  screen.row = std::clamp(row - 1, 0, screen_rows - 1);
   show_screen();
 }
 
 void set_column(int column) {
-  screen.column = clamp(column, 0, screen_cols - 1);
+  screen.column = std::clamp(column, 0, screen_cols - 1);
   show_screen();
 }
 
@@ -170,8 +166,8 @@ void put_format(const char* format, ...) {
 
 void fill_attribute(int row, int column, int count, int attr) {
   if (row < 0 || row >= screen_rows) return;
-  column = clamp(column, 0, screen_cols);
-  int end = column + clamp(count, 0, screen_cols - column);
+  column = std::clamp(column, 0, screen_cols);
+  int end = column + std::clamp(count, 0, screen_cols - column);
   for (int c = column; c < end; ++c) screen.attrs[row][c] = static_cast<uint8_t>(attr);
   mark_dirty(row);
   show_screen();
@@ -290,11 +286,11 @@ bool accepted(const number_field& f, const std::string& text) {
     case number_kind::state_or_all:
       return text.find('*') == std::string::npos && in_range(text, -1, f.highest);
     case number_kind::event_label:
-      return text != "0" && in_range(text, -1, 999);
+      return text != "0" && in_range(text, -1, max_user_event);
     case number_kind::listed_event:
       return in_list(*f.list, text);
     case number_kind::time_bound:
-      return in_range(text, f.lowest, 1000);
+      return in_range(text, f.lowest, max_time_bound);
   }
   return false;
 }
@@ -347,7 +343,7 @@ long ask_state_or_all(int& key, long highest) {
 }
 
 long ask_event_label(int& key) {
-  return ask_field(key, {number_kind::event_label, -1, 999, nullptr});
+  return ask_field(key, {number_kind::event_label, -1, max_user_event, nullptr});
 }
 
 long ask_listed_event(int& key, long highest, const event_list& list) {
@@ -355,7 +351,7 @@ long ask_listed_event(int& key, long highest, const event_list& list) {
 }
 
 long ask_time_bound(int& key, long lowest) {
-  return ask_field(key, {number_kind::time_bound, lowest, 1000, nullptr});
+  return ask_field(key, {number_kind::time_bound, lowest, max_time_bound, nullptr});
 }
 
 int read_answer_key() {
