@@ -49,28 +49,27 @@ std::size_t memory_limit() {
 bool can_allocate(std::size_t count, std::size_t size) {
   if (size == 0 || count == 0) return true;
   std::size_t limit = memory_limit();
-  if (count > limit / size) return false;
-  return true;
+  return count <= limit / size;
 }
+
+void free_states(state_array& states) { state_array().swap(states); }
 
 bool resize_states(state_array& states, int32_t new_count) {
   if (new_count < 0) new_count = 0;
   if (!can_allocate(static_cast<std::size_t>(new_count), sizeof(des_state))) {
     mem_error = 1;
-    state_array().swap(states);
+    free_states(states);
     return false;
   }
   try {
     states.resize(static_cast<std::size_t>(new_count));
   } catch (const std::bad_alloc&) {
     mem_error = 1;
-    state_array().swap(states);
+    free_states(states);
     return false;
   }
   return true;
 }
-
-void free_states(state_array& states) { state_array().swap(states); }
 
 // The one binary search of every list helper: 1-based bounds lo = 1,
 // hi = count, mid = (lo + hi) / 2 compared with element mid - 1. Gives true
