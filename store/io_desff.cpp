@@ -102,9 +102,16 @@ void put_bytes(file_out& out, const void* data, std::size_t size) {
   out.buf.insert(out.buf.end(), p, p + size);
 }
 
+void encode_u32(unsigned char* b, uint32_t v) {
+  b[0] = static_cast<unsigned char>(v);
+  b[1] = static_cast<unsigned char>(v >> 8);
+  b[2] = static_cast<unsigned char>(v >> 16);
+  b[3] = static_cast<unsigned char>(v >> 24);
+}
+
 void put_u32(file_out& out, uint32_t v) {
-  unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  unsigned char b[4];
+  encode_u32(b, v);
   put_bytes(out, b, 4);
 }
 void put_i32(file_out& out, int32_t v) { put_u32(out, static_cast<uint32_t>(v)); }
@@ -126,9 +133,8 @@ void end_block(file_out& out, uint64_t length_at) {
   put_i32(out, terminator);
   if (out.failed) return;
   uint32_t length = static_cast<uint32_t>(out.position() - length_at);
-  unsigned char b[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                        static_cast<unsigned char>(length >> 16),
-                        static_cast<unsigned char>(length >> 24)};
+  unsigned char b[4];
+  encode_u32(b, length);
   if (length_at >= out.flushed) {
     std::memcpy(out.buf.data() + (length_at - out.flushed), b, 4);
   } else {
@@ -252,9 +258,7 @@ mode_t creation_mode() {
 // as it was unless the new one is complete. Gives the file size or 0.
 template <class Body>
 long write_file(const std::string& path, Body body) {
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
+  std::string name = path + ".XXXXXX";
   file_out out;
   out.fd = ::mkstemp(name.data());
   if (out.fd < 0) {
@@ -279,11 +283,11 @@ long write_file(const std::string& path, Body body) {
     write_error(0, size, 5);
     size = 0;
   }
-  if (size > 0 && ::rename(name.data(), path.c_str()) != 0) {
+  if (size > 0 && ::rename(name.c_str(), path.c_str()) != 0) {
     std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
     size = 0;
   }
-  if (size == 0) ::unlink(name.data());
+  if (size == 0) ::unlink(name.c_str());
   return size;
 }
 
@@ -749,16 +753,14 @@ long write_ads(const ads& automaton, int32_t code, const std::string& base) {
 
 int read_tds(tds& automaton, int32_t& code, const std::string& base) {
   event_list().swap(automaton.forcible);
-  int got = read_file(automaton, code, extension_path(base, code, ".TDS"),
-                      [](file_in& in, tds& a) { return read_tds_blocks(in, a); });
+  int got = read_file(automaton, code, extension_path(base, code, ".TDS"), read_tds_blocks);
   if (!got) event_list().swap(automaton.forcible);
   return got;
 }
 
 int read_ads(ads& automaton, int32_t& code, const std::string& base) {
   time_bound_list().swap(automaton.bounds);
-  int got = read_file(automaton, code, extension_path(base, code, ".ADS"),
-                      [](file_in& in, ads& a) { return read_ads_blocks(in, a); });
+  int got = read_file(automaton, code, extension_path(base, code, ".ADS"), read_ads_blocks);
   if (!got) time_bound_list().swap(automaton.bounds);
   return got;
 }
