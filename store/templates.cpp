@@ -423,13 +423,9 @@ std::vector<template_error> read_template(const std::string& path, template_mode
   return r.errors;
 }
 
-void put_lines(std::FILE* file, const char* const* lines, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) std::fprintf(file, "%s\n", lines[i]);
-}
-
 template <std::size_t n>
 void put_lines(std::FILE* file, const char* const (&lines)[n]) {
-  put_lines(file, lines, n);
+  for (const char* line : lines) std::fprintf(file, "%s\n", line);
 }
 
 // The lines down to the size comment, the same in every template.
@@ -475,7 +471,8 @@ const char* template_message(template_kind kind, int code) {
                                       : "Expecting string 'Forcible events:'";
   if (code >= 0 && code < common_count) return common_messages[code];
   if (kind == template_kind::ats && code == e_ats_nondet) return "Nondeterministic transition";
-  if (kind == template_kind::aas && code >= 29 && code <= e_aas_nondet) return aas_messages[code - 29];
+  if (kind == template_kind::aas && code >= common_count && code <= e_aas_nondet)
+    return aas_messages[code - common_count];
   return "Internal error";
 }
 
