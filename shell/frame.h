@@ -49,7 +49,7 @@ void filed_as_note(const std::string& shown_name, const std::string& file_name,
 // Out-of-memory report of the frame: when mem_error is set, clears it, shows
 // memory_note and return_prompt and gives true.
 bool report_memory_error();
-// Step 12: "Freeing memory:  Please wait..." at row 23.
+// The last step of every procedure: "Freeing memory:  Please wait..." at row 23.
 void free_memory_note();
 
 // --- Name prompts and operands ---------------------------------------------
@@ -98,7 +98,7 @@ int temp_record_path(int indent);
 void create_record(const std::string& name, const tds& automaton);
 void create_record(const std::string& name, const ads& automaton);
 
-// --- Finishing a procedure (steps 8 to 11 of the frame) ---------------------
+// --- Finishing a procedure ---------------------------------------------------
 
 // end_of_processing; unless mem_error, write the result under the slot's
 // name with the automaton's initial word; take the end time; then either the
