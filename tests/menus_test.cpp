@@ -13,6 +13,7 @@
 #include "shell/menus.h"
 #include "shell/names.h"
 #include "shell/startup.h"
+#include "tests/test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -74,19 +75,14 @@ std::string menu_trail() {
 }
 
 struct MenusTest : ::testing::Test {
-  std::string dir;
+  temp_dir scratch{"vork_menus_"};
+  std::string dir = scratch.path;
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_menus_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     set_user_directory(dir);
     config_path = dir + "/vork.ini";
     clock_mode = false;
   }
-  void TearDown() override {
-    stop_console();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { stop_console(); }
 };
 
 }  // namespace

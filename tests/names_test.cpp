@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/console.h"
+#include "tests/test_util.h"
 
 namespace {
 
@@ -24,19 +25,16 @@ namespace fs = std::filesystem;
 class NamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_names_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     fs::create_directory(root / "USER");
     user_dir_path = (root / "USER").string();
     user_dir = user_dir_path + "/";
     touch(root / "OUT.TDS");
   }
-  void TearDown() override { fs::remove_all(root); }
   static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
   void touch_user(const std::string& name) { touch(root / "USER" / name); }
 
-  fs::path root;
+  temp_dir scratch{"vork_names_"};
+  fs::path root = scratch.path;
 };
 
 TEST_F(NamesTest, PathRule) {

@@ -13,15 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::vector<unsigned char> bytes = read_bytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  write_bytes(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
-
 struct session {
   int status = -1;
   std::string out;  // every screen, each followed by a form-feed line

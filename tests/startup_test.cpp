@@ -14,6 +14,7 @@
 #include "shell/menus.h"
 #include "shell/names.h"
 #include "shell/startup.h"
+#include "tests/test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -31,22 +32,17 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 struct StartupTest : ::testing::Test {
-  std::string dir;
+  temp_dir scratch{"vork_startup_"};
+  std::string dir = scratch.path;
   std::string ini;
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_startup_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     ini = dir + "/vork.ini";
     clock_mode = false;
     bell_on = false;
     user_dir_path.clear();
     user_dir.clear();
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    clock_mode = false;
-  }
+  void TearDown() override { clock_mode = false; }
 };
 
 }  // namespace

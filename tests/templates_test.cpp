@@ -11,32 +11,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/test_util.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class TemplatesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_templates_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string put(const std::string& name, const std::string& text) {
     std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read(const std::string& path) { return read_text(path); }
 
-  fs::path dir;
+  temp_dir scratch{"vork_templates_"};
+  fs::path dir = scratch.path;
 };
 
 std::vector<std::string> report(template_kind kind, const std::vector<template_error>& errors) {

@@ -16,12 +16,9 @@
 // A fresh directory under the test temp dir, removed with everything in it.
 struct temp_dir {
   std::string path;  // without a trailing "/"
-  temp_dir() {
-    std::string pattern = ::testing::TempDir() + "vork_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    path = name.data();
+  explicit temp_dir(const std::string& prefix = "vork_") {
+    path = ::testing::TempDir() + prefix + "XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << path;
   }
   ~temp_dir() {
     std::error_code ignored;
@@ -35,6 +32,15 @@ struct temp_dir {
 inline std::vector<unsigned char> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 inline void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {

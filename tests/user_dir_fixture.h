@@ -3,11 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "shell/config.h"
@@ -15,13 +13,11 @@
 #include "shell/frame.h"
 #include "shell/names.h"
 #include "store/model.h"
+#include "tests/test_util.h"
 
 class user_dir_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vork_user_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     user_dir_path = dir;
     user_dir = dir + "/";
     clock_mode = false;
@@ -31,16 +27,10 @@ class user_dir_test : public ::testing::Test {
   void TearDown() override {
     stop_console();
     clock_mode = false;
-    std::filesystem::remove_all(dir);
   }
 
   std::string makeit() const { return read_text("MAKEIT.TXT"); }
-  std::string read_text(const std::string& file) const {
-    std::ifstream in(user_dir + file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string read_text(const std::string& file) const { return ::read_text(user_dir + file); }
   void write_text(const std::string& file, const std::string& text) const {
     std::ofstream(user_dir + file, std::ios::binary) << text;
   }
@@ -56,5 +46,6 @@ class user_dir_test : public ::testing::Test {
     return screen_text().find(text) != std::string::npos;
   }
 
-  std::string dir;
+  temp_dir scratch{"vork_user_"};
+  std::string dir = scratch.path;
 };
