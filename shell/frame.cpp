@@ -259,6 +259,15 @@ std::string timing_text(int indent) {
   return text;
 }
 
+// The log line wrapping of long records; false when MAKEIT.TXT cannot be opened.
+bool append_wrapped(const std::string& text, int indent) {
+  std::FILE* log = std::fopen(makeit_path().c_str(), "a");
+  if (log == nullptr) return false;
+  write_wrapped(log, text, indent);
+  std::fclose(log);
+  return true;
+}
+
 }  // namespace
 
 void timing_note(std::FILE* file, int indent) { std::fputs(timing_text(indent).c_str(), file); }
@@ -285,10 +294,7 @@ void append_long_record(const std::string& text, int indent, bool timing) {
   if (file == nullptr) {
     if (fd >= 0) ::close(fd);
     // Without the temporary file the record is still wrapped and kept.
-    std::FILE* log = std::fopen(makeit_path().c_str(), "a");
-    if (log == nullptr) return;
-    write_wrapped(log, text + (timing ? timing_text(indent) : "") + "\n\n", indent);
-    std::fclose(log);
+    append_wrapped(text + (timing ? timing_text(indent) : "") + "\n\n", indent);
     return;
   }
   std::fputs(text.c_str(), file);
@@ -308,10 +314,7 @@ int temp_record_path(int indent) {
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
   std::fclose(file);
   // Without the log the temporary file stays, so the record is not lost.
-  std::FILE* log = std::fopen(makeit_path().c_str(), "a");
-  if (log == nullptr) return 0;
-  write_wrapped(log, text, indent);
-  std::fclose(log);
+  if (!append_wrapped(text, indent)) return 0;
   std::remove(temp.c_str());
   return 1;
 }
