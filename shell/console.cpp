@@ -29,7 +29,7 @@ void reset_screen_model() {
   std::memset(screen.attrs, default_attr, sizeof screen.attrs);
   screen.row = 0;
   screen.column = 0;
-  screen.dirty_rows = (1u << screen_rows) - 1;
+  screen.dirty_rows = all_rows_dirty;
 }
 
 // The model is blank before any backend starts.
@@ -126,7 +126,7 @@ void scroll_up() {
     std::memcpy(screen.chars[r], screen.chars[r + 1], screen_cols);
     std::memcpy(screen.attrs[r], screen.attrs[r + 1], screen_cols);
   }
-  screen.dirty_rows = (1u << screen_rows) - 1;
+  screen.dirty_rows = all_rows_dirty;
   show_screen();
 }
 

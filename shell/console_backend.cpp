@@ -195,7 +195,7 @@ void draw_terminal() {
   if (too_small) {
     too_small = false;
     clear();
-    screen.dirty_rows = (1u << screen_rows) - 1;
+    screen.dirty_rows = all_rows_dirty;
   }
   chtype line[screen_cols];
   for (int r = 0; r < screen_rows; ++r) {
@@ -220,7 +220,7 @@ int terminal_key() {
     int ch = getch();
     if (ch == KEY_RESIZE) {
       clear();
-      screen.dirty_rows = (1u << screen_rows) - 1;
+      screen.dirty_rows = all_rows_dirty;
       too_small = false;
       draw_terminal();
       continue;

@@ -17,6 +17,7 @@ struct screen_model {
   uint32_t dirty_rows;
 };
 extern screen_model screen;
+constexpr uint32_t all_rows_dirty = (1u << screen_rows) - 1;
 
 // Blank model, cursor at the top-left, every row dirty.
 void reset_screen_model();
