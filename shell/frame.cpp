@@ -493,14 +493,20 @@ void check_nondeterminism(int& cancel_flag, const state_array& states, const std
   }
 }
 
-void forcible_refusal(const char* kind) {
+void processing_refusal(const std::vector<std::string>& lines) {
   end_of_processing();
   message_line();
-  put_format("The forcible events of both %s are not consistent !", kind);
-  new_line();
-  put_text("Please resolve !");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) new_line();
+    put_text(lines[i]);
+  }
   return_prompt();
   cancelled = 1;
+}
+
+void forcible_refusal(const char* kind) {
+  processing_refusal({std::string("The forcible events of both ") + kind + " are not consistent !",
+                      "Please resolve !"});
 }
 
 int has_tick(const state_array& states) {

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/names.h"
 #include "store/model.h"
@@ -128,8 +129,10 @@ bool write_tds_result(const name_slot& result, const tds& automaton);
 
 // --- Checks shared by several procedures ------------------------------------
 
-// Refusal of two operands whose forcible events disagree ("TDS" or "ADS"):
-// the two messages, return_prompt, and `cancelled` set.
+// A run refused after start_processing: the note removed, the lines under
+// the dialog, return_prompt, and `cancelled` set.
+void processing_refusal(const std::vector<std::string>& lines);
+// Refusal of two operands whose forcible events disagree ("TDS" or "ADS").
 void forcible_refusal(const char* kind);
 
 // The nondeterminism question and listing of Create and Edit. Esc sets

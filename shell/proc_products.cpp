@@ -106,11 +106,7 @@ void comp_procedure() {
       } else if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
         // An empty time interval is the operands' fault, not a lack of
         // memory: the run ends as refused, with no file and no record.
-        end_of_processing();
-        message_line();
-        put_text("Condition l < u violated ! Undefined ! Aborted !");
-        return_prompt();
-        cancelled = 1;
+        processing_refusal({"Condition l < u violated ! Undefined ! Aborted !"});
       } else {
         free_product_maps(maps);
         finish_ads(third_name, product, product_record("Comp"));
