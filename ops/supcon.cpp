@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
 using label_set = std::bitset<label_space>;
 
-uint8_t scratch_flags() { return reached_flag | coreachable_flag; }
+constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
 
 void make_label_set(const event_list& labels, label_set& set) {
   set.reset();
@@ -75,7 +75,7 @@ bool keep_states(state_array& states, const std::vector<uint8_t>& keep,
   for (int32_t j = 0; j < n; ++j)
     if (keep[j]) number[j] = kept++;
   if (kept == n) {
-    for (des_state& s : states) s.status |= scratch_flags();
+    for (des_state& s : states) s.status |= scratch_flags;
     return false;
   }
   if (kept == 0 || !keep[0]) {
@@ -103,7 +103,7 @@ bool keep_states(state_array& states, const std::vector<uint8_t>& keep,
       s.trans.resize(out);
       s.trans.shrink_to_fit();
     }
-    s.status |= scratch_flags();
+    s.status |= scratch_flags;
     int32_t to = number[j];
     if (to != j) {
       states[to] = std::move(s);
