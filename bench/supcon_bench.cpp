@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     }
   }
   if (k_from < 2 || k_to < k_from || k_to > 40 || capacity < 1 || capacity > 50) {
-    std::fprintf(stderr, "usage: supcon_bench [k_from>=2 [k_to [c>=1]]]\n");
+    std::fprintf(stderr, "usage: supcon_bench [k_from>=2 [k_to [c>=1 [meet|sync|supcon]]]]\n");
     return 2;
   }
   bool all_ok = true;
