@@ -1,0 +1,247 @@
+// Natural projection: the subset construction and the grouping of null labels.
+//
+// The silent transitions are kept apart as compressed rows (the silent
+// targets of state s are silent_target[silent_first[s] .. silent_first[s+1])),
+// so a closure is one depth-first search from the targets of a move, over
+// silent transitions only, with a stamp per state in place of a visited set.
+// Subsets are stored flat, subset k being members[start[k] .. start[k+1]),
+// sorted; an open-addressing table of subset numbers keyed by a hash of the
+// members finds a subset again without comparing it with all the others.
+#include "hier/project.h"
+
+#include <algorithm>
+#include <bitset>
+#include <new>
+
+#include "ops/minstate.h"
+#include "ops/reach.h"
+
+namespace {
+
+constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
+using label_set = std::bitset<label_space>;
+
+// The index is rebuilt at twice the size when it is half full, so probe
+// sequences stay short.
+constexpr std::size_t initial_slots = 1024;
+
+struct subset_table {
+  std::vector<int32_t> members;
+  std::vector<std::size_t> start{0};
+  std::vector<uint64_t> hash;    // one per subset
+  std::vector<int32_t> slots;    // subset numbers, -1 = empty
+};
+
+inline int32_t subset_count(const subset_table& table) {
+  return static_cast<int32_t>(table.hash.size());
+}
+
+uint64_t hash_members(const std::vector<int32_t>& set) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ set.size();
+  for (int32_t x : set) {
+    h ^= static_cast<uint32_t>(x);
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+bool same_members(const subset_table& table, int32_t k, const std::vector<int32_t>& set) {
+  std::size_t from = table.start[k], count = table.start[k + 1] - from;
+  return count == set.size() && std::equal(set.begin(), set.end(), table.members.begin() + from);
+}
+
+void place(subset_table& table, int32_t k) {
+  std::size_t mask = table.slots.size() - 1;
+  std::size_t i = table.hash[k] & mask;
+  while (table.slots[i] >= 0) i = (i + 1) & mask;
+  table.slots[i] = k;
+}
+
+// Number of the subset with exactly these (sorted) members; a new subset gets
+// the next number and `added` is set.
+int32_t find_or_add(subset_table& table, const std::vector<int32_t>& set, bool& added) {
+  uint64_t h = hash_members(set);
+  std::size_t mask = table.slots.size() - 1;
+  for (std::size_t i = h & mask; table.slots[i] >= 0; i = (i + 1) & mask) {
+    int32_t k = table.slots[i];
+    if (table.hash[k] == h && same_members(table, k, set)) {
+      added = false;
+      return k;
+    }
+  }
+  int32_t k = subset_count(table);
+  table.members.insert(table.members.end(), set.begin(), set.end());
+  table.start.push_back(table.members.size());
+  table.hash.push_back(h);
+  if (2 * table.hash.size() > table.slots.size()) {
+    table.slots.assign(2 * table.slots.size(), -1);
+    for (int32_t j = 0; j <= k; ++j) place(table, j);
+  } else {
+    place(table, k);
+  }
+  added = true;
+  return k;
+}
+
+struct silent_graph {
+  std::vector<std::size_t> first;  // n + 1 entries
+  std::vector<int32_t> target;
+};
+
+// Closure of the seeds under silent transitions, sorted. `visited` holds a
+// stamp per state; the caller gives a stamp not used before.
+void close_silent(const silent_graph& silent, const int32_t* seeds, std::size_t count,
+                  std::vector<uint32_t>& visited, uint32_t stamp, std::vector<int32_t>& stack,
+                  std::vector<int32_t>& closure) {
+  closure.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    int32_t s = seeds[i];
+    if (visited[s] == stamp) continue;
+    visited[s] = stamp;
+    closure.push_back(s);
+    stack.push_back(s);
+    while (!stack.empty()) {
+      int32_t x = stack.back();
+      stack.pop_back();
+      for (std::size_t j = silent.first[x]; j < silent.first[x + 1]; ++j) {
+        int32_t y = silent.target[j];
+        if (visited[y] == stamp) continue;
+        visited[y] = stamp;
+        closure.push_back(y);
+        stack.push_back(y);
+      }
+    }
+  }
+  std::sort(closure.begin(), closure.end());
+}
+
+bool any_marked(const state_array& states, const std::vector<int32_t>& set) {
+  for (int32_t s : set)
+    if (is_marked(states[s])) return true;
+  return false;
+}
+
+// Throws std::bad_alloc; `states` is replaced only at the end.
+void build_projection(state_array& states, const label_set& erased) {
+  const std::size_t n = states.size();
+  silent_graph silent;
+  silent.first.assign(n + 1, 0);
+  for (std::size_t s = 0; s < n; ++s) {
+    std::size_t count = 0;
+    for (const des_tran& t : states[s].trans)
+      if (erased[t.event]) ++count;
+    silent.first[s + 1] = silent.first[s] + count;
+  }
+  silent.target.resize(silent.first[n]);
+  for (std::size_t s = 0, j = 0; s < n; ++s)
+    for (const des_tran& t : states[s].trans)
+      if (erased[t.event]) silent.target[j++] = t.target;
+
+  std::vector<uint32_t> visited(n, 0);
+  uint32_t stamp = 0;
+  auto next_stamp = [&] {
+    if (++stamp == 0) {
+      std::fill(visited.begin(), visited.end(), 0);
+      stamp = 1;
+    }
+    return stamp;
+  };
+  std::vector<int32_t> stack, closure, targets;
+  std::vector<uint64_t> moves;  // (label << 32) | target of a subset's visible transitions
+
+  subset_table table;
+  table.slots.assign(initial_slots, -1);
+  state_array result;
+  bool added = false;
+  int32_t initial = 0;
+  close_silent(silent, &initial, 1, visited, next_stamp(), stack, closure);
+  find_or_add(table, closure, added);
+  result.emplace_back();
+  if (any_marked(states, closure)) result[0].status = marked_flag;
+
+  for (int32_t k = 0; k < subset_count(table); ++k) {
+    moves.clear();
+    for (std::size_t i = table.start[k]; i < table.start[k + 1]; ++i)
+      for (const des_tran& t : states[table.members[i]].trans)
+        if (!erased[t.event])
+          moves.push_back((static_cast<uint64_t>(t.event) << 32) | static_cast<uint32_t>(t.target));
+    std::sort(moves.begin(), moves.end());
+    moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+    for (std::size_t i = 0; i < moves.size();) {
+      uint16_t label = static_cast<uint16_t>(moves[i] >> 32);
+      targets.clear();
+      for (; i < moves.size() && static_cast<uint16_t>(moves[i] >> 32) == label; ++i)
+        targets.push_back(static_cast<int32_t>(static_cast<uint32_t>(moves[i])));
+      close_silent(silent, targets.data(), targets.size(), visited, next_stamp(), stack, closure);
+      int32_t j = find_or_add(table, closure, added);
+      if (added) {
+        result.emplace_back();
+        if (any_marked(states, closure)) result[j].status = marked_flag;
+      }
+      result[k].trans.push_back(des_tran{j, label});
+    }
+  }
+  states.swap(result);
+}
+
+}  // namespace
+
+bool subset_project(state_array& states, const event_list& null_labels) {
+  const std::size_t n = states.size();
+  label_set erased;
+  for (uint16_t e : null_labels) erased.set(e);
+  bool erasing = false;
+  for (const des_state& s : states)
+    for (const des_tran& t : s.trans) {
+      if (t.target < 0 || static_cast<std::size_t>(t.target) >= n) return true;
+      if (erased[t.event]) erasing = true;
+    }
+  if (!erasing) return true;
+  try {
+    build_projection(states, erased);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool reach_and_minimize(state_array& states, event_list& forcible) {
+  reach_tds(states, forcible);
+  if (mem_error) return false;
+  return minimize_states(states);
+}
+
+// Null labels per subset construction, chosen by the state count at entry:
+// small automata take the whole list at once; larger ones are projected a
+// label or two at a time and reduced in between, which keeps the subsets of
+// each construction few.
+constexpr std::size_t all_at_once_below = 100;
+constexpr std::size_t pairs_below = 1000;
+
+}  // namespace
+
+bool project_events(const event_list& null_labels, state_array& states, event_list& forcible) {
+  if (null_labels.empty()) return reach_and_minimize(states, forcible);
+  const std::size_t entry_count = states.size();
+  const std::size_t group = entry_count < all_at_once_below ? null_labels.size()
+                            : entry_count < pairs_below   ? 2
+                                                          : 1;
+  event_list part;
+  for (std::size_t i = 0; i < null_labels.size(); i += group) {
+    std::size_t end = std::min(i + group, null_labels.size());
+    try {
+      part.assign(null_labels.begin() + static_cast<std::ptrdiff_t>(i),
+                  null_labels.begin() + static_cast<std::ptrdiff_t>(end));
+    } catch (const std::bad_alloc&) {
+      mem_error = 1;
+      return false;
+    }
+    if (!subset_project(states, part)) return false;
+    if (states.size() >= 2 && !reach_and_minimize(states, forcible)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,352 @@
+// Tests of state minimization: the rules on small cases, and the refinement
+// against a plain pairwise reference on random automata.
+//
+// The reference compares every first state of a class with every later state
+// of the same transition count, by a depth-first search over state pairs in
+// which a pair met again counts as equivalent, and builds the quotient by
+// sorted insertion of every member's transitions. Both must write the same
+// bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ops/minstate.h"
+#include "ops/reach.h"
+#include "store/io_desff.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// ------------------------------------------------------------ reference
+
+bool same_output(const des_state& a, const des_state& b) {
+  return is_marked(a) == is_marked(b) && vocal_field(a) == vocal_field(b);
+}
+
+// The caller has found equal transition counts, marks and vocal outputs.
+bool ref_states_equivalent(const state_array& states, int32_t a, int32_t b) {
+  struct frame {
+    int32_t x, y;
+    std::size_t k;
+  };
+  std::vector<std::pair<int32_t, int32_t>> assumed;  // sorted
+  auto is_assumed = [&](int32_t x, int32_t y) {
+    return std::binary_search(assumed.begin(), assumed.end(), std::make_pair(x, y));
+  };
+  std::vector<frame> stack;
+  int32_t x = a, y = b;
+  std::size_t k = 0;
+  for (;;) {
+    if (k < states[x].trans.size()) {
+      const des_tran& tx = states[x].trans[k];
+      const des_tran& ty = states[y].trans[k];
+      if (tx.event != ty.event) return false;
+      auto pair = std::make_pair(x, y);
+      auto at = std::lower_bound(assumed.begin(), assumed.end(), pair);
+      if (at == assumed.end() || *at != pair) assumed.insert(at, pair);
+      int32_t p = tx.target, q = ty.target;
+      if (p == q || is_assumed(p, q)) {
+        ++k;
+        continue;
+      }
+      if (!same_output(states[p], states[q]) || states[p].trans.size() != states[q].trans.size())
+        return false;
+      stack.push_back(frame{x, y, k});
+      x = p;
+      y = q;
+      k = 0;
+      continue;
+    }
+    if (stack.empty()) return true;
+    x = stack.back().x;
+    y = stack.back().y;
+    k = stack.back().k + 1;
+    stack.pop_back();
+  }
+}
+
+void ref_minimize(state_array& states) {
+  const int32_t n = static_cast<int32_t>(states.size());
+  if (n == 0) return;
+  std::vector<int32_t> class_of(n);
+  std::vector<char> assigned(n, 0);
+  int32_t next = 0, classes = n;
+  for (int32_t a = 0; a < n; ++a) {
+    if (assigned[a]) continue;
+    class_of[a] = next++;
+    assigned[a] = 1;
+    for (int32_t b = a + 1; b < n; ++b) {
+      if (states[a].trans.size() != states[b].trans.size()) continue;
+      if (!same_output(states[a], states[b])) continue;
+      if (states[a].trans.empty() || ref_states_equivalent(states, a, b)) {
+        class_of[b] = class_of[a];
+        assigned[b] = 1;
+        --classes;
+      }
+    }
+  }
+  if (classes == n) return;
+  state_array quotient(classes);
+  for (int32_t s = 0; s < n; ++s) {
+    des_state& to = quotient[class_of[s]];
+    to.status = static_cast<uint16_t>(states[s].status & ~(reached_flag | coreachable_flag));
+    for (const des_tran& t : states[s].trans) insert_tran(to.trans, t.event, class_of[t.target]);
+  }
+  states = quotient;
+}
+
+// ------------------------------------------------------------ helpers
+
+std::vector<unsigned char> file_of(const state_array& states, const event_list& forcible,
+                                   const temp_dir& dir, const std::string& name) {
+  tds a;
+  a.states = states;
+  a.forcible = forcible;
+  int32_t code = 0;
+  EXPECT_GT(write_tds(a, code, dir.file(name)), 0);
+  return read_bytes(dir.file(name) + ".TDS");
+}
+
+// Everything of the records that a file holds, as text, for cases compared
+// in memory; every few cases the files themselves are compared.
+std::string image(const state_array& states) {
+  std::string text = describe(states);
+  for (const des_state& s : states)
+    text += std::to_string(vocal_field(s)) + (s.has_origin ? "o" : "") + (s.has_timers ? "t" : "") + ",";
+  return text;
+}
+
+// Each file comparison costs a flush to disk; a share of the cases is enough
+// to tie the images to the bytes.
+constexpr int file_every = 50;
+
+void set_vocal(state_array& states, int32_t s, unsigned v) { set_vocal_field(states[s], v); }
+
+struct min_case {
+  const char* name;
+  int32_t count;
+  std::vector<edge> edges;
+  std::vector<int32_t> marked;
+  std::vector<std::pair<int32_t, unsigned>> vocal;
+  std::string expected;  // describe() after reach_tds and minimize_states
+};
+
+TEST(MinstateTest, RulesOnSmallAutomata) {
+  const std::vector<min_case> cases = {
+      {"minimal_automaton_keeps_its_numbering", 3, {{0, 1, 2}, {2, 2, 1}, {1, 3, 0}}, {1}, {},
+       "0:1>2 | 1*:3>0 | 2:2>1 | "},
+      {"selfloop_states_reached_by_different_labels_merge", 3,
+       {{0, 1, 1}, {0, 3, 2}, {1, 5, 1}, {2, 5, 2}}, {}, {}, "0:1>1 3>1 | 1:5>1 | "},
+      {"selfloop_and_two_state_cycle_fall_into_one_class", 4,
+       {{0, 1, 1}, {0, 3, 2}, {1, 1, 1}, {2, 1, 3}, {3, 1, 2}}, {}, {}, "0:1>1 3>1 | 1:1>1 | "},
+      {"whole_cycle_collapses_to_one_selfloop", 3, {{0, 1, 1}, {1, 1, 2}, {2, 1, 0}}, {0, 1, 2},
+       {}, "0*:1>0 | "},
+      {"mark_keeps_states_apart", 3, {{0, 1, 1}, {0, 3, 2}}, {1}, {},
+       "0:1>1 3>2 | 1*:| 2:| "},
+      {"vocal_output_keeps_states_apart", 3, {{0, 1, 1}, {0, 3, 2}}, {}, {{1, 10}, {2, 11}},
+       "0:1>1 3>2 | 1:| 2:| "},
+      {"equal_vocal_outputs_merge", 3, {{0, 1, 1}, {0, 3, 2}}, {}, {{1, 10}, {2, 10}},
+       "0:1>1 3>1 | 1:| "},
+      {"different_label_sets_stay_apart", 3, {{0, 1, 1}, {0, 3, 2}, {1, 2, 1}, {2, 4, 2}}, {}, {},
+       "0:1>1 3>2 | 1:2>1 | 2:4>2 | "},
+      {"unreachable_state_never_widens_a_class", 4, {{0, 1, 1}, {1, 2, 0}, {3, 2, 3}}, {}, {},
+       "0:1>1 | 1:2>0 | "},
+      {"one_state_stays", 1, {{0, 0, 0}}, {0}, {}, "0*:0>0 | "},
+      {"futures_differ_deep_down", 5, {{0, 1, 1}, {0, 3, 2}, {1, 5, 3}, {2, 5, 4}}, {3}, {},
+       "0:1>1 3>2 | 1:5>3 | 2:5>4 | 3*:| 4:| "},
+  };
+  for (const min_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_array states = make_states(c.count, c.edges, c.marked);
+    for (const auto& [s, v] : c.vocal) set_vocal(states, s, v);
+    event_list forcible;
+    reach_tds(states, forcible);
+    ASSERT_TRUE(minimize_states(states));
+    EXPECT_EQ(describe(states), c.expected);
+    for (const auto& [s, v] : c.vocal) EXPECT_EQ(vocal_field(states[std::min<std::size_t>(s, states.size() - 1)]), v);
+  }
+}
+
+TEST(MinstateTest, NoMergeLeavesRecordsUntouched) {
+  state_array states = make_states(2, {{0, 1, 1}}, {1});
+  states[1].has_origin = true;
+  states[1].origin = 7;
+  states[0].status |= reached_flag;
+  ASSERT_TRUE(minimize_states(states));
+  EXPECT_TRUE(states[1].has_origin);
+  EXPECT_EQ(states[1].origin, 7);
+  EXPECT_EQ(states[0].status, reached_flag);
+
+  // A merge builds fresh records: no timer data, scratch flags clear.
+  states = make_states(3, {{0, 1, 1}, {0, 3, 2}});
+  states[1].has_timers = true;
+  states[1].timers.push_back(timer_entry{1, 2});
+  states[2].status |= reached_flag | coreachable_flag;
+  ASSERT_TRUE(minimize_states(states));
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_FALSE(states[1].has_timers);
+  EXPECT_TRUE(states[1].timers.empty());
+  EXPECT_EQ(states[1].status, 0);
+
+  state_array empty;
+  EXPECT_TRUE(minimize_states(empty));
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST(MinstateTest, ListsAreComparedAsStoredIndexByIndex) {
+  // States 1 and 2 hold the same transitions in different orders (as a file
+  // may store them); index by index their labels differ, so they stay apart.
+  state_array states(4);
+  states[0].trans = {{1, 1}, {2, 3}};
+  states[1].trans = {{3, 5}, {3, 7}};
+  states[2].trans = {{3, 7}, {3, 5}};
+  state_array ref = states;
+  ASSERT_TRUE(minimize_states(states));
+  ref_minimize(ref);
+  EXPECT_EQ(describe(states), describe(ref));
+  EXPECT_EQ(states.size(), 4u);
+
+  // Nondeterministic lists: 1 and 2 reach equivalent states at each index.
+  states = state_array(5);
+  states[0].trans = {{1, 1}, {2, 3}};
+  states[1].trans = {{3, 5}, {4, 5}};
+  states[2].trans = {{4, 5}, {3, 5}};
+  states[3].status = marked_flag;
+  states[4].status = marked_flag;
+  ref = states;
+  ASSERT_TRUE(minimize_states(states));
+  ref_minimize(ref);
+  EXPECT_EQ(describe(states), describe(ref));
+  EXPECT_EQ(describe(states), "0:1>1 3>1 | 1:5>2 | 2*:| ");
+}
+
+TEST(MinstateTest, ClassesAreNumberedByTheirLowestStates) {
+  state_array states = make_states(6, {{0, 1, 5}, {5, 2, 4}, {4, 2, 3}, {3, 2, 2}, {2, 2, 1}},
+                                   {1});
+  std::vector<int32_t> class_of;
+  // Each state of the chain lies at its own distance from the mark.
+  EXPECT_EQ(state_classes(states, class_of), 6);
+  EXPECT_EQ(class_of, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+
+  states = make_states(5, {{0, 1, 4}, {4, 2, 3}, {3, 2, 4}, {1, 2, 2}, {2, 2, 1}});
+  EXPECT_EQ(state_classes(states, class_of), 2);
+  EXPECT_EQ(class_of, (std::vector<int32_t>{0, 1, 1, 1, 1}));
+
+  // Class numbers follow the lowest members, not the order of discovery.
+  states = make_states(5, {{0, 1, 4}, {0, 3, 3}, {4, 2, 1}, {3, 2, 2}}, {1, 2});
+  EXPECT_EQ(state_classes(states, class_of), 3);
+  EXPECT_EQ(class_of, (std::vector<int32_t>{0, 1, 1, 2, 2}));
+}
+
+// ------------------------------------------------------------ random table
+
+// A random automaton built over a small core: every state copies the mark,
+// vocal output and labels of its core state, with targets drawn among the
+// copies of the core targets, so that many states are equivalent; a share of
+// states is then disturbed (a mark, a vocal output, an extra transition,
+// a repeated label, a reversed list).
+state_array random_automaton(std::mt19937& rng, bool nondeterministic, bool shuffled) {
+  auto pick = [&](int limit) { return static_cast<int>(rng() % static_cast<unsigned>(limit)); };
+  const int core_n = 1 + pick(5);
+  const int n = core_n + pick(14);
+  struct core_state {
+    uint16_t status = 0;
+    std::vector<std::pair<uint16_t, int>> trans;
+  };
+  std::vector<core_state> core(core_n);
+  const uint16_t labels[] = {0, 1, 2, 3, 5, 10};
+  for (core_state& c : core) {
+    if (pick(3) == 0) c.status |= marked_flag;
+    if (pick(5) == 0) c.status |= static_cast<uint16_t>((10 + pick(2)) << 3);
+    for (uint16_t e : labels)
+      if (pick(3) == 0) c.trans.push_back({e, pick(core_n)});
+  }
+  std::vector<int> image(n);
+  std::vector<std::vector<int>> copies(core_n);
+  for (int s = 0; s < n; ++s) {
+    image[s] = s < core_n ? s : pick(core_n);
+    copies[image[s]].push_back(s);
+  }
+  state_array states(n);
+  for (int s = 0; s < n; ++s) {
+    const core_state& c = core[image[s]];
+    states[s].status = c.status;
+    for (const auto& [e, t] : c.trans) {
+      const std::vector<int>& choice = copies[t];
+      insert_tran(states[s].trans, e, choice[pick(static_cast<int>(choice.size()))]);
+    }
+    if (pick(8) == 0) states[s].status ^= marked_flag;
+    if (pick(12) == 0) set_vocal_field(states[s], 12);
+    if (pick(10) == 0) insert_tran(states[s].trans, labels[pick(6)], pick(n));
+    if (nondeterministic && pick(3) == 0 && !states[s].trans.empty()) {
+      const des_tran t = states[s].trans[pick(static_cast<int>(states[s].trans.size()))];
+      insert_tran(states[s].trans, t.event, pick(n));
+    }
+    if (shuffled && pick(3) == 0) std::reverse(states[s].trans.begin(), states[s].trans.end());
+    if (pick(6) == 0) states[s].status |= reached_flag;
+  }
+  return states;
+}
+
+TEST(MinstateTest, RefinementWritesTheReferenceFiles) {
+  temp_dir dir;
+  struct table_row {
+    const char* name;
+    bool nondeterministic, shuffled, reach_first;
+    unsigned seed;
+    int count;
+  };
+  const std::vector<table_row> rows = {
+      {"deterministic", false, false, false, 11, 400},
+      {"deterministic_after_reach", false, false, true, 12, 400},
+      {"nondeterministic", true, false, false, 13, 400},
+      {"nondeterministic_after_reach", true, false, true, 14, 300},
+      {"lists_as_a_file_may_store_them", true, true, false, 15, 300},
+  };
+  int merged = 0, total = 0;
+  for (const table_row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::mt19937 rng(row.seed);
+    for (int i = 0; i < row.count; ++i) {
+      SCOPED_TRACE(i);
+      state_array states = random_automaton(rng, row.nondeterministic, row.shuffled);
+      event_list forcible{1, 3};
+      if (row.reach_first) reach_tds(states, forcible);
+      state_array ref = states;
+      const std::size_t before = states.size();
+      ASSERT_TRUE(minimize_states(states));
+      ref_minimize(ref);
+      ASSERT_EQ(image(states), image(ref));
+      if (i % file_every == 0)
+        ASSERT_EQ(file_of(states, forcible, dir, "FAST"), file_of(ref, forcible, dir, "REF"));
+      ++total;
+      if (states.size() < before) ++merged;
+    }
+  }
+  // The table exercises merging, not only the untouched case.
+  EXPECT_EQ(total, 1800);
+  EXPECT_EQ(merged, 853);
+}
+
+// A long chain in which equivalence is decided only at the far end: the
+// refinement must split it completely, and a cycle of the same labels with
+// one mark must not collapse.
+TEST(MinstateTest, LongChainsAndCycles) {
+  const int n = 2000;
+  std::vector<edge> edges;
+  for (int s = 0; s + 1 < n; ++s) edges.push_back({s, 1, s + 1});
+  state_array chain = make_states(n, edges, {n - 1});
+  ASSERT_TRUE(minimize_states(chain));
+  EXPECT_EQ(chain.size(), static_cast<std::size_t>(n));
+
+  edges.push_back({n - 1, 1, 0});
+  state_array cycle = make_states(n, edges, {0, n / 2});
+  ASSERT_TRUE(minimize_states(cycle));
+  EXPECT_EQ(cycle.size(), static_cast<std::size_t>(n / 2));
+  EXPECT_EQ(cycle[n / 2 - 1].trans[0].target, 0);
+}
+
+}  // namespace
