@@ -1,0 +1,226 @@
+// Timing of minimize_states and of the projection on the machine-buffer family.
+//
+// The family is that of supcon_bench: k machines in a line (start_i = 10i+1,
+// finish_i = 10i+2, idle marked) and k-1 buffers of capacity c. The cases:
+//   supervisor  Supcon of the plant under the buffer specification
+//   product     the meet of plant and specification: 2^k (c+1)^(k-1) states
+//   doubled     the product with every state twice, each transition led to
+//               one of the two copies of its target: the copies merge pairwise
+//   subsets     subset_project of the product erasing the finish labels of
+//               every other machine (each subset a set of product states)
+//   project     project_events of the product with the same null list
+// Each case is minimized (or projected) once in a child process of its own,
+// so that the peak resident size printed belongs to that computation alone;
+// the time to build the operand is not counted.
+//
+// Usage: minstate_bench [k [c [case]]]   (defaults 10 1, all cases)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "hier/project.h"
+#include "ops/minstate.h"
+#include "ops/products.h"
+#include "ops/reach.h"
+#include "ops/supcon.h"
+#include "store/model.h"
+
+namespace {
+
+uint16_t start_label(int i) { return static_cast<uint16_t>(10 * i + 1); }
+uint16_t finish_label(int i) { return static_cast<uint16_t>(10 * i + 2); }
+
+tds machine(int i) {
+  tds m;
+  m.states.resize(2);
+  m.states[0].status = marked_flag;
+  m.states[0].trans.push_back(des_tran{1, start_label(i)});
+  m.states[1].trans.push_back(des_tran{0, finish_label(i)});
+  return m;
+}
+
+tds buffer(int i, int capacity) {
+  tds b;
+  b.states.resize(static_cast<std::size_t>(capacity) + 1);
+  b.states[0].status = marked_flag;
+  for (int level = 0; level <= capacity; ++level) {
+    if (level < capacity) insert_tran(b.states[level].trans, finish_label(i), level + 1);
+    if (level > 0) insert_tran(b.states[level].trans, start_label(i + 1), level - 1);
+  }
+  return b;
+}
+
+bool sync_all(std::vector<tds> parts, tds& out) {
+  out = std::move(parts[0]);
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    tds next;
+    product_maps maps;
+    if (!sync_product(out, parts[i], next, maps)) return false;
+    out = std::move(next);
+  }
+  return true;
+}
+
+bool build_family(int k, int capacity, tds& plant, tds& spec) {
+  std::vector<tds> machines, buffers;
+  for (int i = 1; i <= k; ++i) machines.push_back(machine(i));
+  for (int i = 1; i < k; ++i) buffers.push_back(buffer(i, capacity));
+  if (!sync_all(std::move(machines), plant) || !sync_all(std::move(buffers), spec)) return false;
+  selfloop_events(spec.states, event_list{start_label(1), finish_label(k)});
+  return true;
+}
+
+// State s and state s + n are both copies of old state s; which copy of its
+// target a transition leads to follows a fixed pattern.
+void double_states(state_array& states) {
+  const int32_t n = static_cast<int32_t>(states.size());
+  states.resize(2 * static_cast<std::size_t>(n));
+  for (int32_t s = 0; s < n; ++s) {
+    states[s + n].status = states[s].status;
+    for (int copy = 1; copy >= 0; --copy) {  // copy 0 last: it rewrites the original
+      std::vector<des_tran>& trans = states[s + copy * n].trans;
+      trans = states[s].trans;
+      for (des_tran& t : trans)
+        if (((s * 7 + copy * 3 + t.event + t.target) >> 1) & 1) t.target += n;
+      std::sort(trans.begin(), trans.end(), tran_less);
+    }
+  }
+}
+
+double cpu_seconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double peak_mb() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+enum bench_case { supervisor_case, product_case, doubled_case, subsets_case, project_case, case_count };
+const char* const case_names[case_count] = {"supervisor", "product", "doubled", "subsets", "project"};
+
+struct measurement {
+  int64_t states = 0;       // operand
+  int64_t transitions = 0;
+  int64_t labels = 0;
+  int64_t result_states = 0;
+  int64_t result_transitions = 0;
+  double seconds = 0;  // wall clock
+  double cpu = 0;      // user + system time of the process
+  double peak = 0;
+  int ok = 0;
+};
+
+measurement run_case(int k, int capacity, bench_case which) {
+  measurement m;
+  tds plant, spec, operand;
+  if (!build_family(k, capacity, plant, spec)) return m;
+  if (which == supervisor_case) {
+    if (supcon(plant, spec, operand) != supcon_status::done) return m;
+  } else if (which == doubled_case) {
+    product_maps maps;
+    if (!meet_product(plant.states, spec.states, operand.states, maps)) return m;
+    double_states(operand.states);
+  } else {
+    product_maps maps;
+    if (!meet_product(plant.states, spec.states, operand.states, maps)) return m;
+  }
+  free_states(plant.states);
+  free_states(spec.states);
+  m.states = static_cast<int64_t>(operand.states.size());
+  m.transitions = count_transitions(operand.states);
+  m.labels = static_cast<int64_t>(used_events(operand.states).size());
+  event_list null_labels;
+  for (int i = 1; i <= k; i += 2) null_labels.push_back(finish_label(i));
+
+  double cpu_begin = cpu_seconds();
+  auto begin = std::chrono::steady_clock::now();
+  bool done = false;
+  if (which == subsets_case)
+    done = subset_project(operand.states, null_labels);
+  else if (which == project_case)
+    done = project_events(null_labels, operand.states, operand.forcible);
+  else
+    done = minimize_states(operand.states);
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  m.cpu = cpu_seconds() - cpu_begin;
+  m.peak = peak_mb();
+  m.result_states = static_cast<int64_t>(operand.states.size());
+  m.result_transitions = count_transitions(operand.states);
+  m.ok = done && mem_error == 0;
+  return m;
+}
+
+// Runs one case in a child and reads its measurement back through a pipe.
+bool run_in_child(int k, int capacity, bench_case which, measurement& m) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    measurement r = run_case(k, capacity, which);
+    ssize_t w = write(fds[1], &r, sizeof r);
+    _exit(w == static_cast<ssize_t>(sizeof r) ? 0 : 1);
+  }
+  close(fds[1]);
+  ssize_t got = read(fds[0], &m, sizeof m);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return got == static_cast<ssize_t>(sizeof m) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int k = argc > 1 ? std::atoi(argv[1]) : 10;
+  int capacity = argc > 2 ? std::atoi(argv[2]) : 1;
+  int only = -1;
+  if (argc > 3) {
+    for (int c = 0; c < case_count; ++c)
+      if (std::strncmp(argv[3], case_names[c], std::strlen(argv[3])) == 0) only = c;
+    if (only < 0) {
+      std::fprintf(stderr, "unknown case %s\n", argv[3]);
+      return 2;
+    }
+  }
+  if (k < 2 || k > 40 || capacity < 1 || capacity > 50) {
+    std::fprintf(stderr,
+                 "usage: minstate_bench [k>=2 [c>=1 [supervisor|product|doubled|subsets|project]]]\n");
+    return 2;
+  }
+  bool all_ok = true;
+  std::printf("%-11s %3s %3s %9s %11s %6s %9s %11s %8s %8s %8s %s\n", "case", "k", "c", "states",
+              "transitions", "labels", "result", "result_tr", "wall_s", "cpu_s", "peak_MB", "check");
+  for (int c = 0; c < case_count; ++c) {
+    if (only >= 0 && c != only) continue;
+    measurement m;
+    if (!run_in_child(k, capacity, static_cast<bench_case>(c), m)) {
+      std::printf("%-11s %3d %3d  child failed\n", case_names[c], k, capacity);
+      all_ok = false;
+      continue;
+    }
+    std::printf("%-11s %3d %3d %9lld %11lld %6lld %9lld %11lld %8.3f %8.3f %8.1f %s\n",
+                case_names[c], k, capacity, static_cast<long long>(m.states),
+                static_cast<long long>(m.transitions), static_cast<long long>(m.labels),
+                static_cast<long long>(m.result_states),
+                static_cast<long long>(m.result_transitions), m.seconds, m.cpu, m.peak,
+                m.ok ? "ok" : "FAILED");
+    std::fflush(stdout);
+    all_ok = all_ok && m.ok;
+  }
+  return all_ok ? 0 : 1;
+}
