@@ -14,6 +14,7 @@
 #include <new>
 
 #include "ops/minstate.h"
+#include "ops/products.h"
 #include "ops/reach.h"
 
 namespace {
@@ -205,6 +206,12 @@ bool subset_project(state_array& states, const event_list& null_labels) {
     return false;
   }
   return true;
+}
+
+event_list null_list_of_image(const state_array& states, const event_list& image) {
+  event_list null_labels = used_events(states);
+  event_remove(null_labels, image);
+  return null_labels;
 }
 
 namespace {

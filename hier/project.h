@@ -20,6 +20,10 @@
 // automaton as it was).
 bool subset_project(state_array& states, const event_list& null_labels);
 
+// The null list that retains the labels of `image`: every label on a
+// transition of the automaton that is not in the image list, ascending.
+event_list null_list_of_image(const state_array& states, const event_list& image);
+
 // The projection made reachable and state-minimal. The state count at entry
 // chooses how the null list is applied: all at once below 100 states, two
 // labels at a time (in list order) below 1000, one at a time from 1000 on;
