@@ -307,13 +307,7 @@ bool open_in(file_in& in, const std::string& path) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   in.fd = fd;
   in.left = static_cast<uint64_t>(st.st_size);
-  try {
-    in.buf.resize(static_cast<std::size_t>(std::min<uint64_t>(io_buffer_size, in.left + 1)));
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    ::close(fd);
-    return false;
-  }
+  in.buf.resize(static_cast<std::size_t>(std::min<uint64_t>(io_buffer_size, in.left + 1)));
   return true;
 }
 
@@ -456,22 +450,17 @@ bool read_preamble(file_in& in, bool report) {
 // forced events of control data are not sorted). Sorting positions instead of
 // scanning keeps a hostile list from making the load quadratic.
 bool drop_duplicates(std::vector<des_tran>& trans) {
-  try {
-    std::vector<uint32_t> order(trans.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return tran_less(trans[a], trans[b]); });
-    std::vector<char> keep(trans.size(), 1);
-    for (std::size_t i = 1; i < order.size(); ++i)
-      if (trans[order[i]] == trans[order[i - 1]]) keep[order[i]] = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < trans.size(); ++i)
-      if (keep[i]) trans[kept++] = trans[i];
-    trans.resize(kept);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  std::vector<uint32_t> order(trans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return tran_less(trans[a], trans[b]); });
+  std::vector<char> keep(trans.size(), 1);
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (trans[order[i]] == trans[order[i - 1]]) keep[order[i]] = 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < trans.size(); ++i)
+    if (keep[i]) trans[kept++] = trans[i];
+  trans.resize(kept);
   return true;
 }
 
@@ -517,21 +506,16 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     std::vector<des_tran>& trans = states[state].trans;
     if (legacy) trans.clear();  // the legacy list is taken whole, as stored
     if (count == 0) continue;
-    try {
-      words.resize(4u * count);
-      if (!get_items(in, words.data(), 4, count, 17)) return false;
-      if (trans.empty()) trans.reserve(count);  // exact size in the normal case
-      bool ascending = true;
-      for (std::size_t i = 0; i < count; ++i) {
-        des_tran t = decode_tran(decode_u32(&words[4 * i]));
-        if (!trans.empty() && !tran_less(trans.back(), t)) ascending = false;
-        trans.push_back(t);
-      }
-      if (!ascending && !legacy) unsorted.push_back(state);
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return false;
+    words.resize(4u * count);
+    if (!get_items(in, words.data(), 4, count, 17)) return false;
+    if (trans.empty()) trans.reserve(count);  // exact size in the normal case
+    bool ascending = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      des_tran t = decode_tran(decode_u32(&words[4 * i]));
+      if (!trans.empty() && !tran_less(trans.back(), t)) ascending = false;
+      trans.push_back(t);
     }
+    if (!ascending && !legacy) unsorted.push_back(state);
   }
   std::sort(unsorted.begin(), unsorted.end());
   unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
@@ -578,13 +562,8 @@ bool read_forcible_block(file_in& in, event_list& forcible) {
     return false;
   }
   std::vector<unsigned char> bytes;
-  try {
-    bytes.resize(2u * static_cast<std::size_t>(count));
-    forcible.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  bytes.resize(2u * static_cast<std::size_t>(count));
+  forcible.resize(static_cast<std::size_t>(count));
   if (!get_items(in, bytes.data(), 2, static_cast<std::size_t>(count), 22)) return false;
   for (std::size_t i = 0; i < forcible.size(); ++i) forcible[i] = decode_u16(&bytes[2 * i]);
   return get_i32(in, end, 23);
@@ -628,17 +607,12 @@ int read_timer_block(file_in& in, state_array& states) {
     if (state == terminator) return 1;
     uint16_t entries;
     if (!get_u16(in, entries, 43)) return 0;
-    try {
-      bytes.resize(4u * entries);
-      if (!get_items(in, bytes.data(), 4, entries, 44)) return 0;
-      std::vector<timer_entry>& timers = states[state].timers;
-      timers.resize(entries);
-      for (std::size_t i = 0; i < entries; ++i)
-        timers[i] = timer_entry{decode_u16(&bytes[4 * i]), decode_u16(&bytes[4 * i + 2])};
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return 0;
-    }
+    bytes.resize(4u * entries);
+    if (!get_items(in, bytes.data(), 4, entries, 44)) return 0;
+    std::vector<timer_entry>& timers = states[state].timers;
+    timers.resize(entries);
+    for (std::size_t i = 0; i < entries; ++i)
+      timers[i] = timer_entry{decode_u16(&bytes[4 * i]), decode_u16(&bytes[4 * i + 2])};
   }
 }
 
@@ -676,14 +650,9 @@ bool read_ads_blocks(file_in& in, ads& automaton) {
   if (count == -1 || count == 0) return true;
   uint16_t stored = static_cast<uint16_t>(count);
   std::vector<unsigned char> bytes;
-  try {
-    bytes.resize(8u * stored);
-    if (!get_items(in, bytes.data(), 8, stored, 52)) return false;
-    automaton.bounds.resize(stored);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  bytes.resize(8u * stored);
+  if (!get_items(in, bytes.data(), 8, stored, 52)) return false;
+  automaton.bounds.resize(stored);
   for (std::size_t i = 0; i < stored; ++i) {
     const unsigned char* r = &bytes[8 * i];
     automaton.bounds[i] =
@@ -698,14 +667,17 @@ template <class Automaton, class Blocks>
 int read_file(Automaton& automaton, int32_t& code, const std::string& path, Blocks blocks) {
   free_states(automaton.states);
   file_in in;
-  if (!open_in(in, path)) {
-    std::fprintf(stderr, "Could not open file: %s\n", path.c_str());
-    return 0;
-  }
   int32_t initial = 0;
-  bool ok = read_preamble(in, true) && read_main_block(in, automaton.states, initial, false) &&
-            blocks(in, automaton);
+  bool opened = false, ok = false;
+  try {
+    opened = open_in(in, path);
+    ok = opened && read_preamble(in, true) &&
+         read_main_block(in, automaton.states, initial, false) && blocks(in, automaton);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+  }
   close_in(in);
+  if (!opened) std::fprintf(stderr, "Could not open file: %s\n", path.c_str());
   if (!ok) {
     free_states(automaton.states);
     return 0;
@@ -762,9 +734,14 @@ int read_legacy_des(const std::string& base, state_array& states, int32_t& code)
   free_states(states);
   file_in in;
   in.quiet = true;
-  if (!open_in(in, extension_path(base, code, ".DES"))) return 0;
   int32_t initial = 0;
-  bool ok = read_preamble(in, false) && read_main_block(in, states, initial, true);
+  bool ok = false;
+  try {
+    ok = open_in(in, extension_path(base, code, ".DES")) && read_preamble(in, false) &&
+         read_main_block(in, states, initial, true);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+  }
   close_in(in);
   if (!ok) {
     free_states(states);

@@ -87,7 +87,7 @@ TEST_F(FrameTest, LongNondeterminismListingPages) {
   int pages = 0;
   for (const std::string& screen : memory_screens())
     if (screen.find("Press <Enter> to page transitions") != std::string::npos) ++pages;
-  EXPECT_GE(pages, 1);
+  EXPECT_EQ(pages, 1);
   const std::string last = screen_text();
   EXPECT_NE(last.find("[   59,  1,    1]"), std::string::npos);
   EXPECT_NE(last.find("Please revise G using the editor."), std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(FrameTest, LongRecordWrapsAfterColumn74WithTheIndent) {
     }
     joined += line;
   }
-  EXPECT_GE(count, 3);
+  EXPECT_EQ(count, 4);
   EXPECT_EQ(joined, text);
   EXPECT_EQ(record_temporaries(), std::vector<std::string>{});
 }

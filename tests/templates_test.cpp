@@ -323,7 +323,7 @@ TEST_F(TemplatesTest, ShippedExamplesParseWithoutError) {
     ++files;
     EXPECT_EQ(report(kind, errors), std::vector<std::string>{});
   }
-  EXPECT_GE(files, 8);
+  EXPECT_EQ(files, 10);
 }
 
 }  // namespace
