@@ -226,6 +226,8 @@ void ring_bell() {
 
 int read_key() { return wait_key(); }
 
+void refresh_screen() { show_screen(); }
+
 int upper_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 int edit_line(std::string& text, int max_length, bool keep_case) {

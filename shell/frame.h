@@ -109,8 +109,13 @@ std::string record_text(const name_slot& result, const std::string& operation,
 // would claim a missing file) sets `cancelled` and, unless the writer ran
 // out of memory (reported by the frame), shows return_prompt; gives false.
 bool result_written(long size);
+// A result with more states than a transition can name cannot be filed: the
+// dialog says so (name, state count, limit) under the last prompt, then
+// return_prompt; `cancelled` is set, nothing is written, the old file stays.
+bool result_fits(const name_slot& result, const state_array& states);
 template <class A>
 bool write_result(const name_slot& result, const A& automaton, int32_t code) {
+  if (!result_fits(result, automaton.states)) return false;
   return result_written(form_of(automaton).write(automaton, code, slot_base(result)));
 }
 

@@ -9,6 +9,7 @@
 // count is checked against the file before anything is allocated for it:
 // a damaged file costs at most its own size in memory and time.
 #include "store/io_desff.h"
+#include "store/messages.h"
 
 #include "store/atomic_file.h"
 
@@ -63,7 +64,7 @@ struct file_out {
 };
 
 void write_error(long written, long asked, int id) {
-  std::fprintf(stderr,
+  file_message(
                "%s: %d: a writing error has occurred, only %ld counts are written for a "
                "request of %ld counts\n",
                module_name, id, written, asked);
@@ -166,12 +167,12 @@ bool fits_layout(const state_array& states) {
     const des_state& s = states[k];
     if (s.trans.size() > static_cast<std::size_t>(max_state_trans) ||
         s.timers.size() > static_cast<std::size_t>(max_state_trans)) {
-      std::fprintf(stderr, "TDS file writing: state %ld has too many entries (abort)", static_cast<long>(k));
+      file_message("TDS file writing: state %ld has too many entries (abort)", static_cast<long>(k));
       return false;
     }
     for (const des_tran& t : s.trans)
       if (t.target < min_file_target || t.target > max_tran_state) {
-        std::fprintf(stderr, "TDS file writing: state %ld out of range (abort)",
+        file_message("TDS file writing: state %ld out of range (abort)",
                      static_cast<long>(t.target));
         return false;
       }
@@ -256,7 +257,7 @@ template <class Body>
 long write_file(const std::string& path, Body body) {
   atomic_file file;
   if (!atomic_open(file, path)) {
-    std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+    file_message("Could not create file: %s\n", path.c_str());
     return 0;
   }
   file_out out;
@@ -278,7 +279,7 @@ long write_file(const std::string& path, Body body) {
     case commit_status::sync_failed: write_error(0, size, 4); break;
     case commit_status::close_failed: write_error(0, size, 5); break;
     case commit_status::rename_failed:
-      std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+      file_message("Could not create file: %s\n", path.c_str());
       break;
   }
   return 0;
@@ -345,7 +346,7 @@ std::size_t get_bytes(file_in& in, void* data, std::size_t size) {
 
 void read_error(const file_in& in, long got, long asked, int id) {
   if (in.quiet) return;
-  std::fprintf(stderr,
+  file_message(
                "%s: %d: a reading error has occurred, only %ld counts are readed for a "
                "request of %ld counts\n",
                module_name, id, got, asked);
@@ -353,7 +354,7 @@ void read_error(const file_in& in, long got, long asked, int id) {
 
 void reading_abort(const file_in& in, const char* what, long value) {
   if (in.quiet) return;
-  std::fprintf(stderr, "TDS file reading: %s %ld out of range (abort)", what, value);
+  file_message("TDS file reading: %s %ld out of range (abort)", what, value);
 }
 
 // Reads count items of item_size bytes into data. A count the rest of the
@@ -435,12 +436,12 @@ bool read_preamble(file_in& in, bool report) {
   }
   char sig[sizeof signature - 1];
   if (get_bytes(in, sig, sizeof sig) != sizeof sig || std::memcmp(sig, signature, sizeof sig) != 0) {
-    if (report) std::fputs("TDS file reading: signature is different (abort)", stderr);
+    if (report) file_message("%s", "TDS file reading: signature is different (abort)");
     return false;
   }
   unsigned char b[4];
   if (get_bytes(in, b, 4) != 4 || decode_u32(b) != endian_word) {
-    if (report) std::fputs("TDS file reading: endian is incorrect (abort)", stderr);
+    if (report) file_message("%s", "TDS file reading: endian is incorrect (abort)");
     return false;
   }
   return true;
@@ -677,7 +678,7 @@ int read_file(Automaton& automaton, int32_t& code, const std::string& path, Bloc
     mem_error = 1;
   }
   close_in(in);
-  if (!opened) std::fprintf(stderr, "Could not open file: %s\n", path.c_str());
+  if (!opened) file_message("Could not open file: %s\n", path.c_str());
   if (!ok) {
     free_states(automaton.states);
     return 0;
@@ -704,7 +705,7 @@ long write_ads(const ads& automaton, int32_t code, const std::string& base) {
   std::string path = extension_path(base, code, ".ADS");
   if (!fits_layout(automaton.states)) return 0;
   if (automaton.bounds.size() > UINT16_MAX) {
-    std::fprintf(stderr, "TDS file writing: time-bound count %ld out of range (abort)",
+    file_message("TDS file writing: time-bound count %ld out of range (abort)",
                  static_cast<long>(automaton.bounds.size()));
     return 0;
   }

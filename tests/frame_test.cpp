@@ -81,7 +81,9 @@ TEST_F(FrameTest, LongNondeterminismListingPages) {
     trans.push_back({s, 1, 0});
     trans.push_back({s, 1, 1});
   }
-  start_memory_console("y" + std::string(10, '\r'));
+  std::string keys(11, '\r');
+  keys[0] = 'y';
+  start_memory_console(keys);
   int flag = 0;
   check_nondeterminism(flag, with_transitions(60, trans), "G", false);
   int pages = 0;
