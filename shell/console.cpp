@@ -63,6 +63,10 @@ static void store_char(char c) {
     screen.column = 0;
     return;
   }
+  // A control or non-ASCII byte (from a file name, say) would act on the
+  // terminal or the transcript instead of standing in its cell.
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte < 32 || byte > 126) c = '?';
   screen.chars[screen.row][screen.column] = c;
   screen.attrs[screen.row][screen.column] = default_attr;
   mark_dirty(screen.row);
@@ -179,6 +183,13 @@ void clear_row(int row) {
   show_screen();
 }
 
+void put_lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    put_text(line);
+    new_line();
+  }
+}
+
 void esc_hint() {
   int row = screen.row, column = screen.column;
   set_cursor(1, hint_row + 1);
@@ -218,6 +229,8 @@ void ring_bell() {
 }
 
 int read_key() { return wait_key(); }
+
+void refresh_screen() { show_screen(); }
 
 int upper_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
