@@ -16,6 +16,7 @@
 #include "ops/minstate.h"
 #include "ops/products.h"
 #include "ops/reach.h"
+#include "store/progress.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void build_projection(state_array& states, const label_set& erased) {
   if (any_marked(states, closure)) result[0].status = marked_flag;
 
   for (int32_t k = 0; k < subset_count(table); ++k) {
+    if ((k & (progress_step - 1)) == 0 && k > 0) report_progress("subsets built", k);
     moves.clear();
     for (std::size_t i = table.start[k]; i < table.start[k + 1]; ++i)
       for (const des_tran& t : states[table.members[i]].trans)

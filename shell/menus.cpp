@@ -32,8 +32,8 @@ static menu_entry ttg_entries[] = {
     {"6", nullptr},    // mutex_tds_procedure
     {"7", nullptr},    // condat_procedure
     {"8", nullptr},    // supreduce_procedure
-    {"9", nullptr},    // minstate_procedure
-    {"P0", nullptr},   // project_procedure
+    {"9", minstate_procedure},
+    {"P0", project_procedure},
     {"P1", nullptr},   // convert_procedure
     {"H0", nullptr},   // vocalize_procedure
     {"H1", nullptr},   // outconsis_procedure

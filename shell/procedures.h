@@ -16,3 +16,5 @@ void sync_procedure();         // TTG 3
 void meet_procedure();         // TTG 4
 void comp_procedure();         // ATG 4
 void supcon_procedure();       // TTG 5
+void minstate_procedure();     // TTG 9
+void project_procedure();      // TTG P0
