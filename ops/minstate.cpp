@@ -26,7 +26,7 @@
 namespace {
 
 constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
-constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
+constexpr std::size_t digit_space = 65536;  // values of one 16-bit sort digit
 
 // The part of `status` equivalent states share: marked bit and vocal field.
 inline uint16_t class_key(const des_state& s) {
@@ -111,9 +111,9 @@ void split(refinable_partition& p) {
 // Stable counting sort of `items` by a 16-bit digit.
 template <class Digit>
 void sort_by_digit(std::vector<int32_t>& items, std::vector<int32_t>& scratch, Digit digit) {
-  std::vector<std::size_t> start(label_space + 1, 0);
+  std::vector<std::size_t> start(digit_space + 1, 0);
   for (int32_t x : items) ++start[digit(x) + 1];
-  for (std::size_t d = 0; d < label_space; ++d) start[d + 1] += start[d];
+  for (std::size_t d = 0; d < digit_space; ++d) start[d + 1] += start[d];
   scratch.resize(items.size());
   for (int32_t x : items) scratch[start[digit(x)]++] = x;
   items.swap(scratch);
@@ -136,15 +136,18 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
 
   // Transitions flattened in state order: source, target, index in the list.
   std::vector<int32_t> source(total), target(total);
-  std::vector<uint16_t> index(total), label(total);
+  std::vector<uint32_t> index(total);
+  std::vector<uint16_t> label(total);
+  std::size_t longest = 0;
   {
     std::size_t t = 0;
     for (int32_t s = 0; s < states_n; ++s) {
       const std::vector<des_tran>& trans = states[s].trans;
+      longest = std::max(longest, trans.size());
       for (std::size_t k = 0; k < trans.size(); ++k, ++t) {
         source[t] = s;
         target[t] = trans[k].target;
-        index[t] = static_cast<uint16_t>(k);
+        index[t] = static_cast<uint32_t>(k);
         label[t] = trans[k].event;
       }
     }
@@ -168,11 +171,13 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
     std::vector<int32_t> order(total), scratch;
     for (int32_t t = 0; t < trans_n; ++t) order[t] = t;
     sort_by_digit(order, scratch, [&](int32_t t) { return label[t]; });
-    sort_by_digit(order, scratch, [&](int32_t t) { return index[t]; });
+    sort_by_digit(order, scratch, [&](int32_t t) { return index[t] & 0xffff; });
+    if (longest > digit_space)
+      sort_by_digit(order, scratch, [&](int32_t t) { return index[t] >> 16; });
     cords.elems.swap(order);
-    cut_runs(cords, [&](int32_t t) { return (static_cast<uint32_t>(index[t]) << 16) | label[t]; });
+    cut_runs(cords, [&](int32_t t) { return (static_cast<uint64_t>(index[t]) << 16) | label[t]; });
   }
-  std::vector<uint16_t>().swap(index);
+  std::vector<uint32_t>().swap(index);
   std::vector<uint16_t>().swap(label);
 
   // The transitions into state s are incoming[in_first[s] .. in_first[s + 1]).

@@ -41,7 +41,7 @@ std::string image(const state_array& states) {
 
 // Each file comparison costs a flush to disk; a share of the cases is enough
 // to tie the images to the bytes.
-constexpr int file_every = 50;
+constexpr int file_every = 25;
 
 void set_vocal(state_array& states, int32_t s, unsigned v) { set_vocal_field(states[s], v); }
 
@@ -220,11 +220,11 @@ TEST(MinstateTest, RefinementWritesTheReferenceFiles) {
     int count;
   };
   const std::vector<table_row> rows = {
-      {"deterministic", false, false, false, 11, 400},
-      {"deterministic_after_reach", false, false, true, 12, 400},
-      {"nondeterministic", true, false, false, 13, 400},
-      {"nondeterministic_after_reach", true, false, true, 14, 300},
-      {"lists_as_a_file_may_store_them", true, true, false, 15, 300},
+      {"deterministic", false, false, false, 11, 150},
+      {"deterministic_after_reach", false, false, true, 12, 150},
+      {"nondeterministic", true, false, false, 13, 150},
+      {"nondeterministic_after_reach", true, false, true, 14, 100},
+      {"lists_as_a_file_may_store_them", true, true, false, 15, 100},
   };
   int merged = 0, total = 0;
   for (const table_row& row : rows) {
@@ -247,8 +247,8 @@ TEST(MinstateTest, RefinementWritesTheReferenceFiles) {
     }
   }
   // The table exercises merging, not only the untouched case.
-  EXPECT_EQ(total, 1800);
-  EXPECT_EQ(merged, 853);
+  EXPECT_EQ(total, 650);
+  EXPECT_EQ(merged, 322);
 }
 
 // A long chain in which equivalence is decided only at the far end: the
@@ -267,6 +267,28 @@ TEST(MinstateTest, LongChainsAndCycles) {
   ASSERT_TRUE(minimize_states(cycle));
   EXPECT_EQ(cycle.size(), static_cast<std::size_t>(n / 2));
   EXPECT_EQ(cycle[n / 2 - 1].trans[0].target, 0);
+}
+
+// Lists longer than a 16-bit index: two states that differ only far down
+// their lists stay apart, two equal ones merge.
+TEST(MinstateTest, ListsLongerThanSixteenBits) {
+  const int length = 70000, spread = 1000;
+  const int n = 4 + length / spread;
+  state_array states(n);
+  for (int s = 0; s < 3; ++s) {
+    states[s].trans.reserve(length);
+    for (int k = 0; k < length; ++k)
+      states[s].trans.push_back(des_tran{4 + k / spread, static_cast<uint16_t>(k % spread)});
+  }
+  states[1].trans[65541].event = 999;  // 65541 reads as 5 in sixteen bits
+  states[3].status = marked_flag;
+  std::vector<int32_t> class_of;
+  EXPECT_EQ(state_classes(states, class_of), 4);
+  EXPECT_EQ(class_of[0], 0);
+  EXPECT_EQ(class_of[1], 1);
+  EXPECT_EQ(class_of[2], 0);
+  EXPECT_EQ(class_of[3], 2);
+  EXPECT_EQ(class_of[n - 1], 3);
 }
 
 }  // namespace

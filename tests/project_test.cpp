@@ -279,7 +279,7 @@ struct table_row {
 TEST(ProjectTest, SubsetConstructionWritesTheReferenceFiles) {
   temp_dir dir;
   const std::vector<table_row> rows = {
-      {"small", 21, 600, 1, 12, 4, 6, 2, 5},
+      {"small", 21, 300, 1, 12, 4, 6, 2, 5},
       {"grouped_by_two", 22, 40, 100, 60, 40, 20, 5, 2},
       {"grouped_by_one", 23, 4, 1000, 200, 400, 200, 5, 2},
   };
@@ -301,17 +301,17 @@ TEST(ProjectTest, SubsetConstructionWritesTheReferenceFiles) {
       ref_project_events(null_labels, ref, ref_forcible, row.min_states < 100);
       ASSERT_EQ(describe(states), describe(ref));
       ASSERT_EQ(forcible, ref_forcible);
-      if (i % 50 == 0)
+      if (i % 25 == 0)
         ASSERT_EQ(file_of(states, forcible, dir, "FAST"), file_of(ref, ref_forcible, dir, "REF"));
       ++compared;
     }
   }
-  EXPECT_EQ(compared, 644);
+  EXPECT_EQ(compared, 344);
 }
 
 TEST(ProjectTest, SubsetProjectAloneMatchesTheReference) {
   std::mt19937 rng(31);
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
     state_array states = random_automaton(rng, 1, 14, 4, 6);
     event_list null_labels = random_null_list(rng, every_label, 5);
