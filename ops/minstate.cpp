@@ -34,23 +34,32 @@ inline uint16_t class_key(const des_state& s) {
 }
 
 // A partition of 0..size-1 that can only be refined. Set s is
-// elems[first[s] .. past[s]); loc[e] is e's index in elems and set_of[e] its
-// set. The marked elements of a set are the first marked[s] of it; `touched`
-// holds the sets with marked elements. An element is marked at most once
-// between two splits.
+// elems[range[s].first .. range[s].past); at[e] holds e's index in elems and
+// its set, side by side, since the two are read together. The marked
+// elements of a set are the first range[s].marked of it; `touched` holds the
+// sets with marked elements. An element is marked at most once between two
+// splits.
+struct element_place {
+  int32_t index;
+  int32_t set;
+};
+struct set_range {
+  int32_t first;
+  int32_t past;
+  int32_t marked;
+};
 struct refinable_partition {
-  std::vector<int32_t> elems, loc, set_of, first, past, marked, touched;
+  std::vector<int32_t> elems, touched;
+  std::vector<element_place> at;
+  std::vector<set_range> range;
   int32_t sets = 0;
 };
 
 void reserve_partition(refinable_partition& p, int32_t size) {
   const std::size_t n = static_cast<std::size_t>(size);
   p.elems.resize(n);
-  p.loc.resize(n);
-  p.set_of.resize(n);
-  p.first.resize(n);
-  p.past.resize(n);
-  p.marked.assign(n, 0);
+  p.at.resize(n);
+  p.range.assign(n, set_range{0, 0, 0});
   p.touched.reserve(n);
   p.sets = 0;
 }
@@ -63,23 +72,24 @@ void cut_runs(refinable_partition& p, Key key) {
   for (int32_t i = 0; i < size; ++i) {
     int32_t e = p.elems[i];
     if (i == 0 || key(e) != key(p.elems[i - 1])) {
-      if (p.sets > 0) p.past[p.sets - 1] = i;
-      p.first[p.sets++] = i;
+      if (p.sets > 0) p.range[p.sets - 1].past = i;
+      p.range[p.sets++].first = i;
     }
-    p.loc[e] = i;
-    p.set_of[e] = p.sets - 1;
+    p.at[e] = element_place{i, p.sets - 1};
   }
-  if (p.sets > 0) p.past[p.sets - 1] = size;
+  if (p.sets > 0) p.range[p.sets - 1].past = size;
 }
 
 inline void mark(refinable_partition& p, int32_t e) {
-  int32_t s = p.set_of[e], i = p.loc[e], j = p.first[s] + p.marked[s];
+  element_place& place = p.at[e];
+  set_range& r = p.range[place.set];
+  int32_t i = place.index, j = r.first + r.marked;
   int32_t other = p.elems[j];
   p.elems[i] = other;
-  p.loc[other] = i;
+  p.at[other].index = i;
   p.elems[j] = e;
-  p.loc[e] = j;
-  if (p.marked[s]++ == 0) p.touched.push_back(s);
+  place.index = j;
+  if (r.marked++ == 0) p.touched.push_back(place.set);
 }
 
 // Every touched set that is not wholly marked splits into its marked and its
@@ -88,23 +98,23 @@ void split(refinable_partition& p) {
   while (!p.touched.empty()) {
     int32_t s = p.touched.back();
     p.touched.pop_back();
-    int32_t j = p.first[s] + p.marked[s];
-    if (j == p.past[s]) {
-      p.marked[s] = 0;
+    set_range& r = p.range[s];
+    int32_t j = r.first + r.marked;
+    if (j == r.past) {
+      r.marked = 0;
       continue;
     }
     int32_t z = p.sets++;
-    if (p.marked[s] <= p.past[s] - j) {
-      p.first[z] = p.first[s];
-      p.past[z] = j;
-      p.first[s] = j;
+    set_range& q = p.range[z];
+    if (r.marked <= r.past - j) {
+      q = set_range{r.first, j, 0};
+      r.first = j;
     } else {
-      p.past[z] = p.past[s];
-      p.first[z] = j;
-      p.past[s] = j;
+      q = set_range{j, r.past, 0};
+      r.past = j;
     }
-    for (int32_t i = p.first[z]; i < p.past[z]; ++i) p.set_of[p.elems[i]] = z;
-    p.marked[s] = p.marked[z] = 0;
+    r.marked = 0;
+    for (int32_t i = q.first; i < q.past; ++i) p.at[p.elems[i]].set = z;
   }
 }
 
@@ -192,10 +202,11 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
 
   int32_t next_block = 1;
   for (int32_t c = 0; c < cords.sets; ++c) {
-    for (int32_t i = cords.first[c]; i < cords.past[c]; ++i) mark(blocks, source[cords.elems[i]]);
+    for (int32_t i = cords.range[c].first; i < cords.range[c].past; ++i)
+      mark(blocks, source[cords.elems[i]]);
     split(blocks);
     for (; next_block < blocks.sets; ++next_block) {
-      for (int32_t i = blocks.first[next_block]; i < blocks.past[next_block]; ++i) {
+      for (int32_t i = blocks.range[next_block].first; i < blocks.range[next_block].past; ++i) {
         int32_t s = blocks.elems[i];
         for (int32_t j = in_first[s]; j < in_first[s + 1]; ++j) mark(cords, incoming[j]);
       }
@@ -208,7 +219,7 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
   class_of.resize(n);
   int32_t classes = 0;
   for (int32_t s = 0; s < states_n; ++s) {
-    int32_t& c = block_class[blocks.set_of[s]];
+    int32_t& c = block_class[blocks.at[s].set];
     if (c < 0) c = classes++;
     class_of[s] = c;
   }
