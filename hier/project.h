@@ -15,9 +15,9 @@
 // The subset construction on one null list, in place: state k of the result
 // is subset k, marked when a member is, with one transition per label that
 // leaves it; vocal outputs and timer data are not carried. When no transition
-// carries a label of the list, the automaton is left exactly as it was. Every
-// target must lie in 0..n-1. False when memory ran out (mem_error set,
-// automaton as it was).
+// carries a label of the list, or when a target lies outside 0..n-1, the
+// automaton is left exactly as it was. False when memory ran out (mem_error
+// set, automaton as it was).
 bool subset_project(state_array& states, const event_list& null_labels);
 
 // The null list that retains the labels of `image`: every label on a

@@ -114,6 +114,13 @@ TEST(MinstateTest, NoMergeLeavesRecordsUntouched) {
   state_array empty;
   EXPECT_TRUE(minimize_states(empty));
   EXPECT_TRUE(empty.empty());
+
+  // A target outside the array (never from a sound file) leaves it as it is.
+  state_array broken = make_states(3, {{0, 1, 1}, {0, 3, 2}});
+  broken[2].trans.push_back(des_tran{7, 1});
+  const std::string before = describe(broken);
+  EXPECT_TRUE(minimize_states(broken));
+  EXPECT_EQ(describe(broken), before);
 }
 
 TEST(MinstateTest, ListsAreComparedAsStoredIndexByIndex) {

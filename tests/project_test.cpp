@@ -210,6 +210,12 @@ TEST(ProjectTest, SubsetsAreNumberedBreadthFirstFromTheClosureOfState0) {
   ASSERT_TRUE(subset_project(untouched, {0, 3}));
   EXPECT_EQ(describe(untouched), describe(before));
   EXPECT_EQ(vocal_field(untouched[1]), 10u);
+
+  // Nor does it change when a target lies outside the array.
+  untouched[2].trans.push_back(des_tran{9, 1});
+  before = untouched;
+  ASSERT_TRUE(subset_project(untouched, {1}));
+  EXPECT_EQ(describe(untouched), describe(before));
 }
 
 TEST(ProjectTest, ImageListsGiveTheirNullLists) {
