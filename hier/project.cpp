@@ -1,7 +1,7 @@
 // Natural projection: the subset construction and the grouping of null labels.
 //
 // The silent transitions are kept apart as compressed rows (the silent
-// targets of state s are silent_target[silent_first[s] .. silent_first[s+1])),
+// targets of state s are silent.target[silent.first[s] .. silent.first[s + 1])),
 // so a closure is one depth-first search from the targets of a move, over
 // silent transitions only, with a stamp per state in place of a visited set.
 // Subsets are stored flat, subset k being members[start[k] .. start[k+1]),
@@ -23,8 +23,9 @@ namespace {
 constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
 using label_set = std::bitset<label_space>;
 
-// The index is rebuilt at twice the size when it is half full, so probe
-// sequences stay short.
+// Slots of the subset index to start with (a power of two); the index is
+// rebuilt at twice the size whenever it is half full, so probe sequences
+// stay short.
 constexpr std::size_t initial_slots = 1024;
 
 struct subset_table {

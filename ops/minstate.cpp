@@ -27,6 +27,9 @@ namespace {
 
 constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
 constexpr std::size_t digit_space = 65536;  // values of one 16-bit sort digit
+// 32-bit words the refinement holds per transition at its peak (about 13:
+// the flat copy, the cords' arrays and the sort's two orders), with room.
+constexpr std::size_t words_per_transition = 16;
 
 // The part of `status` equivalent states share: marked bit and vocal field.
 inline uint16_t class_key(const des_state& s) {
@@ -139,7 +142,7 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
   std::size_t total = 0;
   for (const des_state& s : states) total += s.trans.size();
   if (total > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) ||
-      !can_allocate(total, 12 * sizeof(int32_t)))
+      !can_allocate(total, words_per_transition * sizeof(int32_t)))
     throw std::bad_alloc();
   const int32_t states_n = static_cast<int32_t>(n);
   const int32_t trans_n = static_cast<int32_t>(total);

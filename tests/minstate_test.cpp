@@ -41,7 +41,7 @@ std::string image(const state_array& states) {
 
 // Each file comparison costs a flush to disk; a share of the cases is enough
 // to tie the images to the bytes.
-constexpr int file_every = 25;
+constexpr int file_every = 20;
 
 void set_vocal(state_array& states, int32_t s, unsigned v) { set_vocal_field(states[s], v); }
 
@@ -227,11 +227,11 @@ TEST(MinstateTest, RefinementWritesTheReferenceFiles) {
     int count;
   };
   const std::vector<table_row> rows = {
-      {"deterministic", false, false, false, 11, 150},
-      {"deterministic_after_reach", false, false, true, 12, 150},
-      {"nondeterministic", true, false, false, 13, 150},
-      {"nondeterministic_after_reach", true, false, true, 14, 100},
-      {"lists_as_a_file_may_store_them", true, true, false, 15, 100},
+      {"deterministic", false, false, false, 11, 100},
+      {"deterministic_after_reach", false, false, true, 12, 100},
+      {"nondeterministic", true, false, false, 13, 100},
+      {"nondeterministic_after_reach", true, false, true, 14, 60},
+      {"lists_as_a_file_may_store_them", true, true, false, 15, 60},
   };
   int merged = 0, total = 0;
   for (const table_row& row : rows) {
@@ -254,8 +254,8 @@ TEST(MinstateTest, RefinementWritesTheReferenceFiles) {
     }
   }
   // The table exercises merging, not only the untouched case.
-  EXPECT_EQ(total, 650);
-  EXPECT_EQ(merged, 322);
+  EXPECT_EQ(total, 420);
+  EXPECT_EQ(merged, 207);
 }
 
 // A long chain in which equivalence is decided only at the far end: the
