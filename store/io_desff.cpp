@@ -781,6 +781,44 @@ int read_legacy_des(const std::string& base, state_array& states, int32_t& code)
   return 1;
 }
 
+long write_legacy_des(const state_array& states, const std::string& path) {
+  static constexpr char legacy_banner[] = "BOLK DES file. Version 1.0";  // 26 bytes, no zero
+  if (!fits_layout(states)) return 0;
+  const int32_t n = static_cast<int32_t>(states.size());
+  return write_file(path, [&](file_out& out) {
+    put_bytes(out, legacy_banner, sizeof legacy_banner - 1);
+    put_bytes(out, &banner_end, 1);
+    put_bytes(out, signature, sizeof signature - 1);
+    put_u32(out, endian_word);
+    put_i32(out, main_block);
+    // Unlike the standard blocks, the length counts from after its own word.
+    uint64_t at = out.position();
+    put_u32(out, 0);
+    put_i32(out, n);
+    put_i32(out, 0);
+    for (int32_t k = 0; k < n; ++k)
+      if (is_marked(states[k])) put_i32(out, k);
+    put_i32(out, terminator);
+    for (int32_t k = 0; k < n; ++k) {
+      const std::vector<des_tran>& trans = states[k].trans;
+      put_i32(out, k);
+      put_u16(out, static_cast<uint16_t>(trans.size()));
+      for (const des_tran& t : trans)
+        put_u32(out, (static_cast<uint32_t>(t.event) << target_bits) |
+                         (static_cast<uint32_t>(t.target) & target_mask));
+    }
+    put_i32(out, terminator);
+    put_i32(out, terminator);  // no vocal outputs
+    if (!out.failed) {
+      unsigned char b[4];
+      encode_u32(b, static_cast<uint32_t>(out.position() - at - 4));
+      if (at >= out.flushed) std::memcpy(out.buf.data() + (at - out.flushed), b, 4);
+      else raw_write(out, b, 4, static_cast<long long>(at), 2);
+    }
+    put_trailer(out);
+  });
+}
+
 bool operand_is_sound(const state_array& states) {
   const std::size_t n = states.size();
   for (const des_state& s : states)
