@@ -211,10 +211,15 @@ struct pair_set {
   }
 };
 
-// Clearing single keys out of a linear-probing table would break the chains
-// of later keys; pair_set::clear only ever clears all keys, so that is safe.
 // Initial size: a few thousand pairs cover most attempts without a resize.
 constexpr std::size_t initial_pair_slots = std::size_t{1} << 12;
+
+// Up to this many bits (128 MB) the membership of the wait list is a bit per
+// ordered pair: a merge attempt tests hundreds of millions of pairs on
+// supervisors of a few thousand states, and the bits of one state's row sit
+// together where a hash probe would miss the cache each time. Above it the
+// hash set, whose size follows the wait list and not n * n.
+constexpr uint64_t dense_wait_bits = uint64_t{1} << 30;
 
 struct wait_entry {
   int32_t a, b;
@@ -262,7 +267,8 @@ struct reducer {
 
   std::vector<wait_entry> wait;
   std::vector<int64_t> wait_head, wait_tail;
-  pair_set in_wait;
+  pair_set in_wait;             // when dense_wait is empty
+  std::vector<uint64_t> dense_wait;  // bit a * n + b for both orders of a pair
 
   std::vector<merge_frame> stack;
   std::vector<table_frame> table_stack;
@@ -294,7 +300,19 @@ struct reducer {
   }
 
   // ---- wait list
-  bool waiting(int32_t a, int32_t b) const { return in_wait.contains(pair_set::key(a, b)); }
+  std::size_t bit_index(int32_t a, int32_t b) const {
+    return static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b);
+  }
+  bool waiting(int32_t a, int32_t b) const {
+    if (dense_wait.empty()) return in_wait.contains(pair_set::key(a, b));
+    std::size_t k = bit_index(a, b);
+    return (dense_wait[k >> 6] >> (k & 63)) & 1;
+  }
+  void flip_dense(int32_t a, int32_t b) {
+    std::size_t k = bit_index(a, b), r = bit_index(b, a);
+    dense_wait[k >> 6] ^= uint64_t{1} << (k & 63);
+    dense_wait[r >> 6] ^= uint64_t{1} << (r & 63);
+  }
   void link(int32_t s, int64_t w) {
     int64_t t = wait_tail[s];
     if (t < 0) wait_head[s] = w;
@@ -305,7 +323,8 @@ struct reducer {
   void append(int32_t a, int32_t b) {
     int64_t w = static_cast<int64_t>(wait.size());
     wait.push_back(wait_entry{a, b});
-    in_wait.insert(pair_set::key(a, b));
+    if (dense_wait.empty()) in_wait.insert(pair_set::key(a, b));
+    else flip_dense(a, b);
     link(a, w);
     link(b, w);
   }
@@ -313,8 +332,9 @@ struct reducer {
     for (const wait_entry& e : wait) {
       wait_head[e.a] = wait_tail[e.a] = -1;
       wait_head[e.b] = wait_tail[e.b] = -1;
+      if (!dense_wait.empty()) flip_dense(e.a, e.b);
     }
-    in_wait.clear(wait);
+    if (dense_wait.empty()) in_wait.clear(wait);
     wait.clear();
   }
 
@@ -341,6 +361,19 @@ struct reducer {
       it.entry = e.a == x ? e.next_a : e.next_b;
     }
     return it.entry >= 0;
+  }
+
+  // The next g of Y; false when Y is exhausted. When f lies in y's class,
+  // every further member of that class is skipped by the class test (none
+  // can form {x, y} with f, as x and y differ in class), so the scan jumps
+  // to its wait-list part at once.
+  bool next_g(merge_frame& fr) const {
+    if (!fr.yi.in_wait && class_id[fr.f] == class_id[fr.y]) {
+      fr.yi.in_wait = true;
+      fr.yi.entry = wait_head[fr.y];
+      return fr.yi.entry >= 0;
+    }
+    return side_next(fr.yi, fr.y);
   }
 
   void push_frame(int32_t x, int32_t y) {
@@ -428,7 +461,7 @@ struct reducer {
       }
       // (f, g) done: the next g, else the next f with Y from its start.
       fr.successors = false;
-      if (side_next(fr.yi, fr.y)) {
+      if (next_g(fr)) {
         fr.g = side_current(fr.yi, fr.y);
         continue;
       }
@@ -636,7 +669,11 @@ struct reducer {
     next_member.resize(un);
     wait_head.assign(un, -1);
     wait_tail.assign(un, -1);
-    in_wait.slots.assign(initial_pair_slots, pair_set::empty);
+    const uint64_t bits = static_cast<uint64_t>(un) * un;
+    if (bits <= dense_wait_bits && can_allocate(bits / 64 + 1, sizeof(uint64_t)))
+      dense_wait.assign(bits / 64 + 1, 0);
+    else
+      in_wait.slots.assign(initial_pair_slots, pair_set::empty);
     plant_marked.assign(un, 0);
     reset_classes();
   }
