@@ -223,15 +223,13 @@ constexpr uint64_t dense_wait_bits = uint64_t{1} << 30;
 
 struct wait_entry {
   int32_t a, b;
-  int64_t next_a = -1;  // next entry involving a
-  int64_t next_b = -1;  // next entry involving b
 };
 
-// Iterator over "X" of one side of check_merge: the class members of x in
+// Position in "X" of one side of check_merge: the class members of x in
 // member order, then the partners of x in wait-list order.
 struct side_iter {
   int32_t member = -1;
-  int64_t entry = -1;
+  uint32_t pos = 0;  // into the partner list of x
   bool in_wait = false;
 };
 
@@ -240,7 +238,6 @@ struct merge_frame {
   side_iter xi, yi;
   int32_t f, g;
   uint64_t tf, tg;     // position in f's transitions, in g's transitions
-  bool successors;     // 7.1 done for (f, g), walking successor pairs
 };
 
 struct table_frame {
@@ -266,7 +263,8 @@ struct reducer {
   std::vector<int32_t> class_id, rep, head, tail, size, next_member;
 
   std::vector<wait_entry> wait;
-  std::vector<int64_t> wait_head, wait_tail;
+  // partners[s]: the states paired with s in the wait list, in list order.
+  std::vector<std::vector<int32_t>> partners;
   pair_set in_wait;             // when dense_wait is empty
   std::vector<uint64_t> dense_wait;  // bit a * n + b for both orders of a pair
 
@@ -275,7 +273,10 @@ struct reducer {
 
   std::vector<uint64_t> table;  // n * n entries of 2 bits
 
-  reducer(const reduction_graph& s, reduce_mode m) : sup(s), mode(m), n(s.states) {}
+  wait_membership membership;
+
+  reducer(const reduction_graph& s, reduce_mode m, wait_membership w)
+      : sup(s), mode(m), n(s.states), membership(w) {}
 
   int32_t class_of(int32_t x) const { return rep[class_id[x]]; }
 
@@ -313,25 +314,17 @@ struct reducer {
     dense_wait[k >> 6] ^= uint64_t{1} << (k & 63);
     dense_wait[r >> 6] ^= uint64_t{1} << (r & 63);
   }
-  void link(int32_t s, int64_t w) {
-    int64_t t = wait_tail[s];
-    if (t < 0) wait_head[s] = w;
-    else if (wait[t].a == s) wait[t].next_a = w;
-    else wait[t].next_b = w;
-    wait_tail[s] = w;
-  }
   void append(int32_t a, int32_t b) {
-    int64_t w = static_cast<int64_t>(wait.size());
     wait.push_back(wait_entry{a, b});
     if (dense_wait.empty()) in_wait.insert(pair_set::key(a, b));
     else flip_dense(a, b);
-    link(a, w);
-    link(b, w);
+    partners[a].push_back(b);
+    partners[b].push_back(a);
   }
   void clear_wait() {
     for (const wait_entry& e : wait) {
-      wait_head[e.a] = wait_tail[e.a] = -1;
-      wait_head[e.b] = wait_tail[e.b] = -1;
+      partners[e.a].clear();
+      partners[e.b].clear();
       if (!dense_wait.empty()) flip_dense(e.a, e.b);
     }
     if (dense_wait.empty()) in_wait.clear(wait);
@@ -342,38 +335,57 @@ struct reducer {
   void side_begin(side_iter& it, int32_t x) const {
     it.member = head[class_id[x]];
     it.in_wait = false;
-    it.entry = -1;
+    it.pos = 0;
   }
   int32_t side_current(const side_iter& it, int32_t x) const {
-    if (!it.in_wait) return it.member;
-    const wait_entry& e = wait[it.entry];
-    return e.a == x ? e.b : e.a;
+    return it.in_wait ? partners[x][it.pos] : it.member;
   }
-  // False when the side is exhausted.
+  // False when the side is exhausted. The partner list is looked at when
+  // the scan advances, so partners appended meanwhile are met in turn.
   bool side_next(side_iter& it, int32_t x) const {
     if (!it.in_wait) {
       it.member = next_member[it.member];
       if (it.member >= 0) return true;
       it.in_wait = true;
-      it.entry = wait_head[x];
+      it.pos = 0;
     } else {
-      const wait_entry& e = wait[it.entry];
-      it.entry = e.a == x ? e.next_a : e.next_b;
+      ++it.pos;
     }
-    return it.entry >= 0;
+    return it.pos < partners[x].size();
   }
 
-  // The next g of Y; false when Y is exhausted. When f lies in y's class,
-  // every further member of that class is skipped by the class test (none
-  // can form {x, y} with f, as x and y differ in class), so the scan jumps
-  // to its wait-list part at once.
-  bool next_g(merge_frame& fr) const {
-    if (!fr.yi.in_wait && class_id[fr.f] == class_id[fr.y]) {
-      fr.yi.in_wait = true;
-      fr.yi.entry = wait_head[fr.y];
-      return fr.yi.entry >= 0;
+  // Moves (f, g) to the next pair of X x Y that the first test of
+  // check_merge does not pass over: {x, y} itself, or a pair of two classes
+  // not waiting yet. With `advance` the current pair is left first. False
+  // when X is exhausted. When f lies in y's class, every member of that
+  // class is passed over (none can form {x, y} with f, as x and y differ in
+  // class), so the scan of Y goes to its partners at once.
+  bool seek_pair(merge_frame& fr, bool advance) const {
+    int32_t cf = class_of(fr.f);
+    for (;;) {
+      if (advance) {
+        bool more;
+        if (!fr.yi.in_wait && class_id[fr.f] == class_id[fr.y]) {
+          fr.yi.in_wait = true;
+          fr.yi.pos = 0;
+          more = !partners[fr.y].empty();
+        } else {
+          more = side_next(fr.yi, fr.y);
+        }
+        if (!more) {
+          if (!side_next(fr.xi, fr.x)) return false;
+          fr.f = side_current(fr.xi, fr.x);
+          cf = class_of(fr.f);
+          side_begin(fr.yi, fr.y);
+        }
+        fr.g = side_current(fr.yi, fr.y);
+      }
+      advance = true;
+      const int32_t f = fr.f, g = fr.g;
+      if ((f == fr.x && g == fr.y) || (f == fr.y && g == fr.x)) return true;
+      if (cf == class_of(g) || waiting(f, g)) continue;
+      return true;
     }
-    return side_next(fr.yi, fr.y);
   }
 
   void push_frame(int32_t x, int32_t y) {
@@ -385,8 +397,20 @@ struct reducer {
     fr.f = fr.xi.member;
     fr.g = fr.yi.member;
     fr.tf = fr.tg = 0;
-    fr.successors = false;
     stack.push_back(fr);
+  }
+
+  // Starts the successor walk of the current (f, g), after the first test:
+  // unless (f, g) is {x, y}, it must be consistent and joins the wait list.
+  bool start_pair(merge_frame& fr) {
+    const bool same_pair = (fr.f == fr.x && fr.g == fr.y) || (fr.f == fr.y && fr.g == fr.x);
+    if (!same_pair) {
+      if (!control_consistent(fr.f, fr.g)) return false;
+      append(fr.f, fr.g);
+    }
+    fr.tf = sup.start[fr.f];
+    fr.tg = first_with_label(fr.g, sup.trans[fr.tf].event);
+    return true;
   }
 
   // First transition of g at or after `from` with label e; list end when none.
@@ -412,63 +436,42 @@ struct reducer {
   }
 
   // check_merge on (x0, y0) with outer index i. See the top of the file.
+  // A frame is always inside the successor walk of its current (f, g).
   bool check_merge(int32_t x0, int32_t y0, int32_t i) {
     stack.clear();
     push_frame(x0, y0);
+    if (!seek_pair(stack.back(), false) || !start_pair(stack.back())) return false;
     while (!stack.empty()) {
       merge_frame& fr = stack.back();
       bool descend = false;
-      if (!fr.successors) {
-        bool same_pair = (fr.f == fr.x && fr.g == fr.y) || (fr.f == fr.y && fr.g == fr.x);
-        bool skip = false;
-        if (!same_pair) {
-          if (class_of(fr.f) == class_of(fr.g) || waiting(fr.f, fr.g)) {
-            skip = true;
-          } else {
-            if (!control_consistent(fr.f, fr.g)) return false;
-            append(fr.f, fr.g);
-          }
+      const uint64_t f_end = sup.start[fr.f + 1], g_end = sup.start[fr.g + 1];
+      while (fr.tf < f_end) {
+        const reduction_tran& tf = sup.trans[fr.tf];
+        while (fr.tg < g_end) {
+          const int32_t fs = tf.target, gs = sup.trans[fr.tg].target;
+          fr.tg = find_label(fr.g, fr.tg + 1, tf.event);
+          const int32_t cf = class_of(fs), cg = class_of(gs);
+          if (cf == cg) continue;
+          if (cf < i || cg < i) return false;
+          if (waiting(fs, gs)) continue;
+          if (!control_consistent(fs, gs)) return false;
+          append(fs, gs);
+          descend = true;
+          break;
         }
-        if (!skip) {
-          fr.successors = true;
-          fr.tf = sup.start[fr.f];
-          fr.tg = fr.tf < sup.start[fr.f + 1] ? first_with_label(fr.g, sup.trans[fr.tf].event) : 0;
-        } else {
-          fr.tf = sup.start[fr.f + 1];  // nothing to walk
-        }
+        if (descend) break;
+        if (++fr.tf < f_end) fr.tg = first_with_label(fr.g, sup.trans[fr.tf].event);
       }
-      if (fr.successors) {
-        const uint64_t f_end = sup.start[fr.f + 1], g_end = sup.start[fr.g + 1];
-        while (fr.tf < f_end) {
-          const reduction_tran& tf = sup.trans[fr.tf];
-          while (fr.tg < g_end) {
-            const int32_t fs = tf.target, gs = sup.trans[fr.tg].target;
-            fr.tg = find_label(fr.g, fr.tg + 1, tf.event);
-            const int32_t cf = class_of(fs), cg = class_of(gs);
-            if (cf == cg) continue;
-            if (cf < i || cg < i) return false;
-            if (waiting(fs, gs)) continue;
-            if (!control_consistent(fs, gs)) return false;
-            append(fs, gs);
-            descend = true;
-            push_frame(fs, gs);  // may move the stack: fr is not used after this
-            break;
-          }
-          if (descend) break;
-          if (++fr.tf < f_end) fr.tg = first_with_label(fr.g, sup.trans[fr.tf].event);
-        }
-        if (descend) continue;
-      }
-      // (f, g) done: the next g, else the next f with Y from its start.
-      fr.successors = false;
-      if (next_g(fr)) {
-        fr.g = side_current(fr.yi, fr.y);
+      if (descend) {
+        // The pair just appended is the new frame's (x, y).
+        push_frame(wait.back().a, wait.back().b);  // may move the stack: fr is not used after this
+        merge_frame& top = stack.back();
+        if (!seek_pair(top, false) || !start_pair(top)) return false;
         continue;
       }
-      if (side_next(fr.xi, fr.x)) {
-        fr.f = side_current(fr.xi, fr.x);
-        side_begin(fr.yi, fr.y);
-        fr.g = fr.yi.member;
+      // (f, g) done: the next pair to look at, else this frame succeeds.
+      if (seek_pair(fr, true)) {
+        if (!start_pair(fr)) return false;
         continue;
       }
       stack.pop_back();
@@ -667,10 +670,12 @@ struct reducer {
     tail.resize(un);
     size.resize(un);
     next_member.resize(un);
-    wait_head.assign(un, -1);
-    wait_tail.assign(un, -1);
+    partners.assign(un, {});
     const uint64_t bits = static_cast<uint64_t>(un) * un;
-    if (bits <= dense_wait_bits && can_allocate(bits / 64 + 1, sizeof(uint64_t)))
+    bool dense = membership == wait_membership::dense ||
+                 (membership == wait_membership::automatic && bits <= dense_wait_bits &&
+                  can_allocate(bits / 64 + 1, sizeof(uint64_t)));
+    if (dense)
       dense_wait.assign(bits / 64 + 1, 0);
     else
       in_wait.slots.assign(initial_pair_slots, pair_set::empty);
@@ -837,10 +842,10 @@ void build_result(const reducer& r, reduction& out) {
 }
 
 int reduce(const reduction_graph& plant, const reduction_graph& sup, const disabled_table& disabled,
-           reduce_mode mode, reduction& out) {
+           reduce_mode mode, wait_membership membership, reduction& out) {
   if (plant.states == 0 || sup.states == 0) return reduce_empty;
   if (sup.trans.size() == 1) return reduce_single;
-  reducer r(sup, mode);
+  reducer r(sup, mode, membership);
   r.allocate();
   std::vector<int32_t> image;
   if (!map_to_plant(sup, plant, image)) return reduce_unreachable;
@@ -973,10 +978,11 @@ bool make_disabled_table(const state_array& control, int32_t states, disabled_ta
 }
 
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
-                      const disabled_table& disabled, reduce_mode mode, reduction& out) {
+                      const disabled_table& disabled, reduce_mode mode, reduction& out,
+                      wait_membership membership) {
   out = reduction();
   try {
-    int code = reduce(plant, supervisor, disabled, mode, out);
+    int code = reduce(plant, supervisor, disabled, mode, membership, out);
     if (code != reduce_done) out = reduction();
     return code;
   } catch (const std::bad_alloc&) {

@@ -93,11 +93,17 @@ struct reduction {
   state_array result;
 };
 
+// How the wait list answers "is this pair assumed already": `automatic`
+// takes a bit per ordered pair while n * n bits are few enough, else a hash
+// set that grows with the list.
+enum class wait_membership { automatic, dense, hashed };
+
 // The reduction of a supervisor over its plant with the given control data.
 // Gives a result code; `out` is filled on reduce_done. Out of memory sets
 // mem_error and gives reduce_out_of_memory.
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
-                      const disabled_table& disabled, reduce_mode mode, reduction& out);
+                      const disabled_table& disabled, reduce_mode mode, reduction& out,
+                      wait_membership membership = wait_membership::automatic);
 
 // The whole reduction from files: plant, supervisor and control data are
 // read, the result written in the legacy layout to `result_path` unless that
