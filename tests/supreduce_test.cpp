@@ -455,22 +455,23 @@ TEST(SupreduceCore, DisabledEventKeepsStatesApart) {
 }
 
 TEST(SupreduceCore, MergeBelowOuterIndexIsRefused) {
-  // 0 and 1 disable each other's label 5 and 7, so they stay apart. States 2
-  // and 3 lead on label 1 to 0 and 1: merging them would join two classes
-  // below the outer index 2, and is refused although 2 and 3 are consistent.
-  state_array sup = make_states(4, {{0, 5, 0}, {0, 9, 2}, {1, 7, 1}, {1, 9, 3}, {0, 11, 1},
-                                    {2, 1, 0}, {3, 1, 1}});
-  state_array control = make_states(4, {{0, 7, 0}, {1, 5, 0}});
-  state_array plant = make_states(4, {{0, 5, 0}, {0, 9, 2}, {1, 7, 1}, {1, 9, 3}, {0, 11, 1},
-                                      {2, 1, 0}, {3, 1, 1}});
+  // 2 and 3 are consistent and lead on label 3 to 0 and 1, which are
+  // consistent too but stayed apart (their successors 4 and 5 on label 1
+  // are not). At outer index 2 the pair (0, 1) lies below it: the merge of 2
+  // and 3 is refused there. The other labels keep every other pair apart.
+  state_array sup = make_states(6, {{0, 1, 4}, {0, 5, 0}, {0, 21, 1}, {0, 23, 2}, {0, 25, 3},
+                                    {1, 1, 5}, {1, 7, 1}, {2, 3, 0}, {2, 9, 2}, {3, 3, 1},
+                                    {3, 9, 3}, {4, 11, 4}, {5, 13, 5}});
+  state_array control = make_states(6, {{2, 5, 0}, {2, 7, 0}, {2, 11, 0}, {2, 13, 0},
+                                        {3, 5, 0}, {3, 7, 0}, {3, 11, 0}, {3, 13, 0},
+                                        {4, 5, 0}, {4, 7, 0}, {4, 13, 0}, {5, 5, 0}, {5, 7, 0}});
   reduction out;
-  ASSERT_EQ(run_reduce(plant, sup, control, reduce_mode::localize, out), reduce_done);
-  EXPECT_EQ(out.result_states, 4);
-  ref_result ref = ref_reduce(plant, sup, control, false);
-  EXPECT_EQ(describe(out.result), describe(ref.result));
+  ASSERT_EQ(run_reduce(sup, sup, control, reduce_mode::localize, out), reduce_done);
+  EXPECT_EQ(describe(out.result), describe(sup));
+  EXPECT_EQ(out.ratio, 1.0);
 }
 
-// A classes' numbering follows the smallest member; state 0's class is 0.
+// A class's number follows the smallest member; state 0's class is 0.
 TEST(SupreduceCore, ClassesNumberedByRepresentative) {
   // 0 and 2 merge, 1 and 3 merge (1 and 3 disable nothing, 0 and 2 disable
   // 4, which 1 and 3 enable).
@@ -528,31 +529,6 @@ TEST(SupreduceCore, DeepMergeRunsOnASmallStack) {
   EXPECT_EQ(out.result_states, 5000);
   EXPECT_EQ(out.ratio, 2.0);
   EXPECT_EQ(describe(state_array(out.result.begin(), out.result.begin() + 2)), "0:1>1 3>0 5>0 | 1:1>2 3>1 | ");
-}
-
-TEST(SupreduceSearch, FindIndexCase) {
-  std::mt19937 rng(5);
-  for (int iter = 0; iter < 3000000; ++iter) {
-    int n = 6 + iter % 9;
-    std::uniform_int_distribution<int> st(0, n - 1), pct(0, 99);
-    std::vector<edge> edges;
-    for (int s = 0; s < n; ++s)
-      for (uint16_t e : {1, 3, 5, 7})
-        if (pct(rng) < 60) edges.push_back({s, e, st(rng)});
-    std::vector<int32_t> marks;
-    for (int s = 0; s < n; ++s) if (pct(rng) < 30) marks.push_back(s);
-    state_array sup = make_states(n, edges, marks);
-    state_array control(n);
-    for (int s = 0; s < n; ++s)
-      for (uint16_t e : {1, 3, 5, 7})
-        if (pct(rng) < 15) insert_tran(control[s].trans, e, 0);
-    ref_result a = ref_reduce(sup, sup, control, iter % 2, true);
-    ref_result b = ref_reduce(sup, sup, control, iter % 2, false);
-    if (a.code == 0 && b.code == 0 && describe(a.result) != describe(b.result)) {
-      printf("n=%d\nsup %s\ncontrol %s\nwith %s\nwithout %s\n", n, describe(sup).c_str(), describe(control).c_str(), describe(a.result).c_str(), describe(b.result).c_str());
-      break;
-    }
-  }
 }
 
 // ------------------------------------------------------------ random table
