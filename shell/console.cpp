@@ -179,6 +179,13 @@ void clear_row(int row) {
   show_screen();
 }
 
+void put_lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    put_text(line);
+    new_line();
+  }
+}
+
 void esc_hint() {
   int row = screen.row, column = screen.column;
   set_cursor(1, hint_row + 1);
@@ -218,6 +225,8 @@ void ring_bell() {
 }
 
 int read_key() { return wait_key(); }
+
+void refresh_screen() { show_screen(); }
 
 int upper_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 

@@ -160,7 +160,7 @@ TEST(SessionTest, DamagedOperandsLeaveTheSessionWhole) {
   ASSERT_EQ(filing.status, 0);
   fs::remove(user + "/MAKEIT.TXT");
   std::vector<unsigned char> good = read_bytes(user + "/MACH1.TDS");
-  ASSERT_GT(good.size(), 60u);
+  ASSERT_EQ(good.size(), 109u);
   write_bytes(user + "/EMPTY.TDS", {});
   write_bytes(user + "/CUT.TDS", std::vector<unsigned char>(good.begin(), good.begin() + 60));
   std::vector<unsigned char> huge = good;  // state count 2^31 - 1, no room for it

@@ -56,7 +56,9 @@ std::string head(int size) {
 }
 
 TEST_F(TemplatesTest, ErrorReportsNameTheRightLines) {
-  const std::string long_comment = "#" + std::string(300, 'x') + "\n";
+  std::string long_comment(302, 'x');
+  long_comment.front() = '#';
+  long_comment.back() = '\n';
   const std::vector<parse_case> cases = {
       {"no forcible header: end of file at the last line", ats, collecting,
        head(3) + "0 1 1\n1 2 2\n", {"  Unexpected end of file at line 9."}},
@@ -231,7 +233,9 @@ TEST_F(TemplatesTest, LargestSizeAccepted) {
 TEST_F(TemplatesTest, BlankTemplateWithSizeFilledInParses) {
   for (template_kind kind : {ats, aas}) {
     std::string path = (dir / "BLANK").string();
-    ASSERT_TRUE(write_template(kind, std::fopen(path.c_str(), "w"), "MACH"));
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(write_template(kind, file, "MACH"));
+    std::fclose(file);
     std::string text = read(path);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kind == ats ? 30 : 38);
     EXPECT_EQ(text.rfind(kind == ats ? "# VORK ATS Template\n\nMACH\n" : "# VORK AAS Template\n\nMACH\n", 0), 0u);
@@ -321,7 +325,7 @@ TEST_F(TemplatesTest, ShippedExamplesParseWithoutError) {
     ++files;
     EXPECT_EQ(report(kind, errors), std::vector<std::string>{});
   }
-  EXPECT_GE(files, 8);
+  EXPECT_EQ(files, 10);
 }
 
 }  // namespace
