@@ -71,18 +71,12 @@ std::string localize_temp_base(const localize_names& names) {
   return names.dir + names.event_controller + "tmp";
 }
 
-localize_status localize_prepare(const localize_names& names, const event_list& events) {
-  tds plant, supervisor;
-  int32_t code = 0;
-  if (!read_tds(plant, code, names.dir + names.plant)) return localize_status::not_loaded;
-  code = 0;
-  if (!read_tds(supervisor, code, names.dir + names.supervisor)) return localize_status::not_loaded;
+localize_status localize_prepare(const localize_names& names, const tds& plant,
+                                 const tds& supervisor, const event_list& events) {
   if (!forcible_consistent(plant, supervisor)) return localize_status::inconsistent_forcible;
   tds event_control, tick_control;
   if (!localize_control_data(plant, supervisor, events, event_control, tick_control) || mem_error)
     return localize_status::out_of_memory;
-  free_states(plant.states);
-  free_states(supervisor.states);
   if (write_tds(event_control, -1, localize_temp_base(names)) == 0) {
     if (mem_error) return localize_status::out_of_memory;
     return localize_status::no_control_data;

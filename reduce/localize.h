@@ -36,7 +36,6 @@ std::string localize_temp_base(const localize_names& names);  // without ".DAT"
 
 enum class localize_status {
   done,
-  not_loaded,             // DES1 or DES2 could not be read
   inconsistent_forcible,  // nothing written
   out_of_memory,          // mem_error set
   no_control_data,        // a control data file could not be written
@@ -50,9 +49,10 @@ struct localize_outcome {
   long event_transitions = 0, tick_transitions = 0;
 };
 
-// Loads DES1 and DES2, checks their forcible events, writes the event
-// control data (temporary) and the tick control data.
-localize_status localize_prepare(const localize_names& names, const event_list& events);
+// Given DES1 and DES2 as loaded from their files: checks their forcible
+// events, writes the event control data (temporary) and the tick control data.
+localize_status localize_prepare(const localize_names& names, const tds& plant,
+                                 const tds& supervisor, const event_list& events);
 
 // Runs both reductions and, when both succeed, writes DES3 and DES4 with
 // DES2's forcible list. A failed reduction leaves DES3 and DES4 as they

@@ -24,14 +24,14 @@ static menu_entry ttg_entries[] = {
     {"0", create_tds_procedure},
     {"1\r", nullptr},  // selfloop_tds_procedure
     {"10", nullptr},   // complement_tds_procedure
-    {"11", nullptr},   // localize_procedure
+    {"11", localize_procedure},
     {"2", trim_tds_procedure},
     {"3", sync_procedure},
     {"4", meet_procedure},
     {"5", supcon_procedure},
     {"6", nullptr},    // mutex_tds_procedure
     {"7", nullptr},    // condat_procedure
-    {"8", nullptr},    // supreduce_procedure
+    {"8", supreduce_procedure},
     {"9", nullptr},    // minstate_procedure
     {"P0", nullptr},   // project_procedure
     {"P1", nullptr},   // convert_procedure

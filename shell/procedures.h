@@ -16,3 +16,5 @@ void sync_procedure();         // TTG 3
 void meet_procedure();         // TTG 4
 void comp_procedure();         // ATG 4
 void supcon_procedure();       // TTG 5
+void supreduce_procedure();    // TTG 8
+void localize_procedure();     // TTG 11

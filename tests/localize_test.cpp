@@ -135,7 +135,7 @@ TEST(LocalizeFiles, WritesBothControllersAndKeepsTheTickData) {
   d.put("G", plant);
   d.put("S", sup);
   const event_list events{11, 21};
-  ASSERT_EQ(localize_prepare(d.names, events), localize_status::done);
+  ASSERT_EQ(localize_prepare(d.names, plant, sup, events), localize_status::done);
   EXPECT_EQ(access((localize_temp_base(d.names) + ".DAT").c_str(), F_OK), 0);
   localize_outcome out;
   ASSERT_EQ(localize_generate(d.names, out), localize_status::done);
@@ -176,7 +176,7 @@ TEST(LocalizeFiles, EmptyListGivesOneStateWithEveryLabel) {
   localize_dir d;
   d.put("G", plant);
   d.put("S", sup);
-  ASSERT_EQ(localize_prepare(d.names, {}), localize_status::done);
+  ASSERT_EQ(localize_prepare(d.names, plant, sup, {}), localize_status::done);
   localize_outcome out;
   ASSERT_EQ(localize_generate(d.names, out), localize_status::done);
   EXPECT_EQ(describe(d.get("LOC").states), "0*:0>0 11>0 12>0 21>0 22>0 | ");
@@ -192,7 +192,7 @@ TEST(LocalizeFiles, FailedReductionLeavesOlderFilesAndNoTemporary) {
   d.put("S", sup);
   write_text(d.names.dir + "LOC.TDS", "older event controller");
   write_text(d.names.dir + "TLOC.TDS", "older tick controller");
-  ASSERT_EQ(localize_prepare(d.names, {1}), localize_status::done);
+  ASSERT_EQ(localize_prepare(d.names, plant, sup, {1}), localize_status::done);
   localize_outcome out;
   EXPECT_EQ(localize_generate(d.names, out), localize_status::not_generated);
   EXPECT_EQ(out.event_code, reduce_single);
@@ -202,14 +202,13 @@ TEST(LocalizeFiles, FailedReductionLeavesOlderFilesAndNoTemporary) {
   EXPECT_EQ(dir_names(d.dir.path), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS", "TLOC.DAT", "TLOC.TDS"}));
 }
 
-TEST(LocalizeFiles, RefusalsBeforeAnythingIsWritten) {
+TEST(LocalizeFiles, InconsistentForcibleEventsWriteNothing) {
   localize_dir d;
-  EXPECT_EQ(localize_prepare(d.names, {1}), localize_status::not_loaded);
   tds plant = make_tds(2, {{0, 1, 1}, {1, 3, 0}}, {0}, {1});
   tds sup = make_tds(2, {{0, 1, 1}, {1, 3, 0}}, {0}, {3});
   d.put("G", plant);
   d.put("S", sup);
-  EXPECT_EQ(localize_prepare(d.names, {1}), localize_status::inconsistent_forcible);
+  EXPECT_EQ(localize_prepare(d.names, plant, sup, {1}), localize_status::inconsistent_forcible);
   EXPECT_EQ(dir_names(d.dir.path), (std::vector<std::string>{"G.TDS", "S.TDS"}));
 }
 
