@@ -161,7 +161,9 @@ void localize_dialog() {
   new_line();
   localize_outcome outcome;
   const localize_status generated = localize_generate(names, outcome);
+  const int row = cursor_row(), column = cursor_column();
   end_of_processing();
+  set_cursor(column + 1, row + 1);
   take_end_time();
   if (mem_error) return;
   if (generated != localize_status::done) {
@@ -183,8 +185,10 @@ void localize_dialog() {
   new_line();
 
   std::string labels;
-  for (std::size_t k = 0; k < events.size(); ++k)
-    labels += (k > 0 ? "," : "") + std::to_string(static_cast<long>(events[k]));
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    if (k > 0) labels += ',';
+    labels += std::to_string(static_cast<long>(events[k]));
+  }
   const std::string operands = first_name.name + "," + second_name.name;
   append_long_record(localize_record(third_name.name + " = Localize(" + operands + ",[" + labels + "])",
                                      outcome, true),
