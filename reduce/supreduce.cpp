@@ -7,13 +7,16 @@
 //   chains and relabels the members of the smaller class, so each state is
 //   relabelled O(log n) times in all.
 // - the wait list: the pairs assumed mergeable during one attempt, in order
-//   of assumption, with a hash set on the unordered pair for membership and,
-//   per state, a chain through the entries that involve it, so that "every
-//   state paired with x, scanned from the start" is a walk down x's chain.
-//   The chain is followed one link at a time when the scan advances, which
-//   sees pairs appended meanwhile exactly as a scan by position would.
+//   of assumption. Membership of an unordered pair is a bit per ordered pair
+//   while n * n bits are few, else a hash set that grows with the list. Per
+//   state, the partners it has in the list, in list order, so that "every
+//   state paired with x, scanned from the start" is a walk along one array;
+//   its end is looked at when the scan advances, which meets pairs appended
+//   meanwhile exactly as a scan of the list by position would.
 // - check_merge keeps its frames on an explicit stack; a failure anywhere
-//   fails the whole attempt, so only successful frames ever resume.
+//   fails the whole attempt, so only successful frames ever resume. Pairs
+//   that its first test passes over (same class, or waiting already) are
+//   skipped in one tight scan, which is where nearly all its time goes.
 // - the compatibility table of the lower bound: 2 bits per ordered pair
 //   (0 undecided, 1 compatible, 2 incompatible), set symmetrically.
 // The order of every test is that of the plain algorithm (scans from the
