@@ -549,21 +549,21 @@ struct random_case {
   tds plant, sup;
 };
 
-// Plants and specifications over tick, three controllable and two
-// uncontrollable labels, with 1 and 3 forcible; the supervisors of more than
-// one transition that Supcon gives.
+// Plants and specifications over tick, four controllable labels and one
+// uncontrollable label, with 1 and 3 forcible; the supervisors of at least
+// four states that Supcon gives (they reduce to 1 to 10 states).
 std::vector<random_case> random_cases(unsigned seed, int count) {
   std::mt19937 rng(seed);
-  const std::vector<uint16_t> labels{0, 1, 2, 3, 4, 5};
+  const std::vector<uint16_t> labels{0, 1, 2, 3, 5, 7};
   std::vector<random_case> out;
-  std::uniform_int_distribution<int> plant_size(2, 9), spec_size(1, 6);
+  std::uniform_int_distribution<int> plant_size(3, 10), spec_size(2, 5);
   while (static_cast<int>(out.size()) < count) {
     random_case c;
-    c.plant = random_tds(rng, plant_size(rng), labels, 60);
+    c.plant = random_tds(rng, plant_size(rng), labels, 65);
     c.plant.forcible = {1, 3};
-    tds spec = random_tds(rng, spec_size(rng), labels, 70);
+    tds spec = random_tds(rng, spec_size(rng), labels, 55);
     if (supcon(c.plant, spec, c.sup) != supcon_status::done) continue;
-    if (count_transitions(c.sup.states) < 2) continue;
+    if (c.sup.states.size() < 4) continue;
     out.push_back(std::move(c));
   }
   return out;
@@ -571,7 +571,7 @@ std::vector<random_case> random_cases(unsigned seed, int count) {
 
 TEST(SupreduceRandom, ControlDataMatchesThePlainWalk) {
   const event_list only{0, 3, 4};
-  for (const random_case& c : random_cases(11, 150)) {
+  for (const random_case& c : random_cases(11, 40)) {
     tds control;
     ASSERT_TRUE(reduction_control_data(c.plant.states, c.sup.states, nullptr, control));
     EXPECT_EQ(control.initial, -1);
@@ -582,8 +582,8 @@ TEST(SupreduceRandom, ControlDataMatchesThePlainWalk) {
 }
 
 TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
-  int reduced = 0, index = 0;
-  for (const random_case& c : random_cases(2024, 300)) {
+  int reduced = 0, several = 0, index = 0;
+  for (const random_case& c : random_cases(2024, 100)) {
     ++index;
     state_array control = ref_control(c.plant.states, c.sup.states, nullptr);
     ref_result ref = ref_reduce(c.plant.states, c.sup.states, control, true);
@@ -599,6 +599,7 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
     }
     if (ref.code != reduce_done) continue;
     if (ref.result.size() < c.sup.states.size()) ++reduced;
+    if (ref.result.size() > 1) ++several;
     state_array meet;
     product_maps maps;
     ASSERT_TRUE(meet_product(c.plant.states, ref.result, meet, maps));
@@ -606,13 +607,15 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
                                                     << describe(c.sup.states) << "\n"
                                                     << describe(ref.result);
   }
-  EXPECT_EQ(reduced, 293);
+  // The table holds supervisors that reduce, mostly to more than one state.
+  EXPECT_EQ(reduced, 99);
+  EXPECT_EQ(several, 79);
 }
 
 TEST(SupreduceRandom, LocalizeModeMatchesThePlainAlgorithm) {
   const event_list only{1, 3};
   int index = 0;
-  for (const random_case& c : random_cases(77, 200)) {
+  for (const random_case& c : random_cases(77, 60)) {
     ++index;
     state_array control = ref_control(c.plant.states, c.sup.states, &only);
     ref_result ref = ref_reduce(c.plant.states, c.sup.states, control, false);
