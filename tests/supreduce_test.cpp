@@ -562,6 +562,7 @@ std::vector<random_case> random_cases(unsigned seed, int count) {
     c.plant = random_tds(rng, plant_size(rng), labels, 65);
     c.plant.forcible = {1, 3};
     tds spec = random_tds(rng, spec_size(rng), labels, 55);
+    spec.forcible = c.plant.forcible;
     if (supcon(c.plant, spec, c.sup) != supcon_status::done) continue;
     if (c.sup.states.size() < 4) continue;
     out.push_back(std::move(c));
@@ -608,8 +609,8 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
                                                     << describe(ref.result);
   }
   // The table holds supervisors that reduce, mostly to more than one state.
-  EXPECT_EQ(reduced, 99);
-  EXPECT_EQ(several, 79);
+  EXPECT_EQ(reduced, 92);
+  EXPECT_EQ(several, 96);
 }
 
 TEST(SupreduceRandom, LocalizeModeMatchesThePlainAlgorithm) {
