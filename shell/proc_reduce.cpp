@@ -96,8 +96,9 @@ void supreduce_dialog() {
 
 // --- Localize -----------------------------------------------------------------
 
-// Fields 7 columns apart from the left edge; past column 75 on at column 5.
-constexpr list_layout localize_list_layout{7, 75, 5, 22};
+// Fields 7 columns apart from the left edge; a field past column 75 goes to
+// column 5 of the next row; past row 21 the screen starts again.
+constexpr list_layout localize_list_layout{7, 76, 5, 22};
 
 void event_list_text() {
   put_text("Enter list of event labels to be checked by localize;");

@@ -170,6 +170,39 @@ TEST_F(ProcReduce, LocalizeFailureKeepsOlderFiles) {
   EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS", "TLOC.DAT"}));
 }
 
+TEST_F(ProcReduce, LocalizeLongEventList) {
+  timed_factory();
+  // 150 labels: eleven to a row, the first row from column 0, the others
+  // from column 5; the screen starts again once the rows reach row 22.
+  std::string keys = "G\rS\rLOC\rTLOC\r";
+  std::string listed;
+  for (int label = 1; label <= 150; ++label) {
+    keys += std::to_string(label) + "\r";
+    listed += (label > 1 ? "," : "") + std::to_string(label);
+  }
+  run(localize_procedure, keys + "-1\r\r");
+  bool first_row = false, later_row = false, redrawn = false;
+  for (const std::string& screen : memory_screens()) {
+    first_row = first_row || screen.find("\n1      2      3      4      5      6      7      8      9      10     11\n") != std::string::npos;
+    later_row = later_row || screen.find("\n     12     13     14     15     16     17     18     19     20     21     22\n") != std::string::npos;
+    redrawn = redrawn || screen.rfind("Enter list of event labels to be checked by localize;\n", 0) == 0;
+  }
+  EXPECT_TRUE(first_row);
+  EXPECT_TRUE(later_row);
+  EXPECT_TRUE(redrawn);
+  // The record names every label; long records are wrapped in the log.
+  std::string log = makeit();
+  std::string unwrapped;
+  for (std::size_t k = 0; k < log.size(); ++k) {
+    if (log[k] == '\n' && k + 1 < log.size() && log[k + 1] == ' ') {
+      while (k + 1 < log.size() && log[k + 1] == ' ') ++k;
+      continue;
+    }
+    unwrapped += log[k];
+  }
+  EXPECT_NE(unwrapped.find("LOC = Localize(G,S,[" + listed + "])"), std::string::npos) << log;
+}
+
 TEST_F(ProcReduce, LocalizeEscInTheEventList) {
   timed_factory();
   run(localize_procedure, "G\rS\rLOC\rTLOC\r11\r\x1b");
