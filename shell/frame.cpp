@@ -141,6 +141,8 @@ bool refuse_control_data(int32_t initial_word, const std::string& extra_line) {
   return true;
 }
 
+void refuse_control_data_operand() { processing_refusal({"This is a DAT file."}); }
+
 // --- Results and records ------------------------------------------------------
 
 std::string record_text(const name_slot& result, const std::string& operation,

@@ -450,7 +450,7 @@ bool read_preamble(file_in& in, bool report) {
 // Drops every record equal to an earlier one, keeping the stored order (the
 // forced events of control data are not sorted). Sorting positions instead of
 // scanning keeps a hostile list from making the load quadratic.
-bool drop_duplicates(std::vector<des_tran>& trans) {
+void drop_duplicates(std::vector<des_tran>& trans) {
   std::vector<uint32_t> order(trans.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   std::stable_sort(order.begin(), order.end(),
@@ -462,7 +462,6 @@ bool drop_duplicates(std::vector<des_tran>& trans) {
   for (std::size_t i = 0; i < trans.size(); ++i)
     if (keep[i]) trans[kept++] = trans[i];
   trans.resize(kept);
-  return true;
 }
 
 des_tran decode_tran(uint32_t word) {
@@ -482,7 +481,10 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     return false;
   }
   if (!get_u32(in, length, 11) || !get_i32(in, n, 12) || !get_i32(in, initial, 13)) return false;
-  if (n < 0) {
+  // No transition can name a state beyond max_tran_state, and the writers
+  // refuse larger automata: a larger count is damage, and honouring it would
+  // cost memory in proportion to a few bytes of the file.
+  if (n < 0 || n > max_tran_state + 1) {
     reading_abort(in, "state count", n);
     return false;
   }
@@ -520,8 +522,17 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
   }
   std::sort(unsorted.begin(), unsorted.end());
   unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
+  // The lists of an automaton are sorted by contract, and every operation
+  // relies on it; only control data keep their stored order (the forced
+  // events follow the disabled ones).
   for (int32_t k : unsorted) {
-    if (!drop_duplicates(states[k].trans)) return false;
+    std::vector<des_tran>& trans = states[k].trans;
+    if (initial == -1) {
+      drop_duplicates(trans);
+    } else {
+      std::sort(trans.begin(), trans.end(), tran_less);
+      trans.erase(std::unique(trans.begin(), trans.end()), trans.end());
+    }
   }
   // Repeated sections of one state can exceed what a state may hold.
   for (int32_t k = 0; k < n; ++k)
@@ -567,6 +578,8 @@ bool read_forcible_block(file_in& in, event_list& forcible) {
   forcible.resize(static_cast<std::size_t>(count));
   if (!get_items(in, bytes.data(), 2, static_cast<std::size_t>(count), 22)) return false;
   for (std::size_t i = 0; i < forcible.size(); ++i) forcible[i] = decode_u16(&bytes[2 * i]);
+  std::sort(forcible.begin(), forcible.end());
+  forcible.erase(std::unique(forcible.begin(), forcible.end()), forcible.end());
   return get_i32(in, end, 23);
 }
 
@@ -659,6 +672,13 @@ bool read_ads_blocks(file_in& in, ads& automaton) {
     automaton.bounds[i] =
         time_bound{decode_u16(r), decode_u16(r + 2), decode_u16(r + 4), decode_u16(r + 6)};
   }
+  // One bound per label, in label order; of two for one label the first stored stays.
+  std::vector<time_bound>& bounds = automaton.bounds;
+  auto by_event = [](const time_bound& a, const time_bound& b) { return a.event < b.event; };
+  std::stable_sort(bounds.begin(), bounds.end(), by_event);
+  bounds.erase(std::unique(bounds.begin(), bounds.end(),
+                           [](const time_bound& a, const time_bound& b) { return a.event == b.event; }),
+               bounds.end());
   return get_i32(in, end, 53);
 }
 
