@@ -113,9 +113,9 @@ localize_status localize_generate(const localize_names& names, localize_outcome&
     return localize_status::not_generated;
   }
   tds event_controller, tick_controller;
-  event_controller.states = std::move(event_result.result);
+  event_controller.states = result_automaton(event_result);
   event_controller.forcible = supervisor_tds.forcible;
-  tick_controller.states = std::move(tick_result.result);
+  tick_controller.states = result_automaton(tick_result);
   tick_controller.forcible = std::move(supervisor_tds.forcible);
   free_states(supervisor_tds.states);
   if (write_tds(event_controller, 0, names.dir + names.event_controller) == 0 ||

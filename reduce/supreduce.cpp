@@ -980,6 +980,13 @@ bool make_disabled_table(const state_array& control, int32_t states, disabled_ta
   return true;
 }
 
+state_array result_automaton(reduction& out) {
+  state_array states = std::move(out.result);
+  out.result = state_array();
+  for (des_state& s : states) std::sort(s.trans.begin(), s.trans.end(), tran_less);
+  return states;
+}
+
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
                       wait_membership membership) {

@@ -98,6 +98,12 @@ struct reduction {
 // set that grows with the list.
 enum class wait_membership { automatic, dense, hashed };
 
+// The result as an automaton of the model, taken out of `out`: each state's
+// list sorted by label and then target, as reading the legacy file back
+// gives it (a class that joins two targets under one label may hold them
+// in the other order).
+state_array result_automaton(reduction& out);
+
 // The reduction of a supervisor over its plant with the given control data.
 // Gives a result code; `out` is filled on reduce_done. Out of memory sets
 // mem_error and gives reduce_out_of_memory.

@@ -71,7 +71,7 @@ void supreduce_dialog() {
   }
   tds result;
   if (code == reduce_done) {
-    result.states = std::move(out.result);
+    result.states = result_automaton(out);
     result.forcible = forcible;
   } else if (code == reduce_single) {
     // A supervisor this small is its own reduction.

@@ -62,6 +62,27 @@ TEST(SupreduceFiles, LegacyLayoutByteForByte) {
   EXPECT_EQ(describe(back.states), describe(result));
 }
 
+// Two targets under one label, the larger first: the legacy file keeps that
+// order, reading it back sorts it, and so does result_automaton.
+TEST(SupreduceFiles, ResultAutomatonIsWhatReadingBackGives) {
+  reduction out;
+  out.result = state_array(2);
+  out.result[0].trans = {{1, 3}, {0, 3}, {1, 5}};
+  out.result[1].trans = {{0, 3}};
+  temp_dir dir;
+  ASSERT_GT(write_legacy_des(out.result, dir.file("R.TDS")), 0);
+  bytes file = read_bytes(dir.file("R.TDS"));
+  // The first transition word of state 0 names target 1.
+  const std::size_t first_word = 26 + 1 + 7 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 2;
+  EXPECT_EQ(file[first_word], 1);
+  tds back;
+  int32_t code = 0;
+  ASSERT_EQ(read_tds(back, code, dir.file("R")), 1);
+  state_array states = result_automaton(out);
+  EXPECT_EQ(describe(states), "0:3>0 3>1 5>1 | 1:3>0 | ");
+  EXPECT_EQ(describe(back.states), describe(states));
+}
+
 struct factory_files {
   temp_dir dir;
   tds plant, sup;
