@@ -675,13 +675,15 @@ struct reducer {
     next_member.resize(un);
     partners.assign(un, {});
     const uint64_t bits = static_cast<uint64_t>(un) * un;
-    bool dense = membership == wait_membership::dense ||
-                 (membership == wait_membership::automatic && bits <= dense_wait_bits &&
-                  can_allocate(bits / 64 + 1, sizeof(uint64_t)));
-    if (dense)
+    const bool fits = can_allocate(bits / 64 + 1, sizeof(uint64_t));
+    const bool dense = membership == wait_membership::dense ||
+                       (membership == wait_membership::automatic && bits <= dense_wait_bits && fits);
+    if (dense) {
+      if (!fits) throw std::bad_alloc();
       dense_wait.assign(bits / 64 + 1, 0);
-    else
+    } else {
       in_wait.slots.assign(initial_pair_slots, pair_set::empty);
+    }
     plant_marked.assign(un, 0);
     reset_classes();
   }

@@ -531,6 +531,29 @@ TEST(SupreduceCore, DeepMergeRunsOnASmallStack) {
   EXPECT_EQ(describe(state_array(out.result.begin(), out.result.begin() + 2)), "0:1>1 3>0 5>0 | 1:1>2 3>1 | ");
 }
 
+// A table that cannot be had gives the out-of-memory result, not a killed
+// process: a bit per pair of a million states is 125 GB.
+TEST(SupreduceCore, TableThatCannotBeHadGivesOutOfMemory) {
+  const int32_t n = 1000000;
+  reduction_graph sup;
+  sup.states = n;
+  sup.marked.assign(n, 0);
+  sup.start.resize(n + 1);
+  sup.trans.resize(n);
+  for (int32_t s = 0; s <= n; ++s) sup.start[s] = static_cast<uint64_t>(s);
+  for (int32_t s = 0; s < n; ++s) sup.trans[s] = reduction_tran{supervisor_pseudo_base + s, s};
+  reduction_graph plant;
+  ASSERT_TRUE(make_reduction_graph(make_states(1, {{0, 1, 0}}), true, plant));
+  disabled_table nothing;
+  reduction out;
+  mem_error = 0;
+  EXPECT_EQ(reduce_supervisor(plant, sup, nothing, reduce_mode::supreduce, out, wait_membership::dense),
+            reduce_out_of_memory);
+  EXPECT_EQ(mem_error, 1);
+  EXPECT_TRUE(is_memory_code(reduce_out_of_memory));
+  mem_error = 0;
+}
+
 // ------------------------------------------------------------ random table
 
 tds random_tds(std::mt19937& rng, int32_t n, const std::vector<uint16_t>& labels, int density) {
