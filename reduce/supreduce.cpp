@@ -364,31 +364,65 @@ struct reducer {
   // class is passed over (none can form {x, y} with f, as x and y differ in
   // class), so the scan of Y goes to its partners at once.
   bool seek_pair(merge_frame& fr, bool advance) const {
-    int32_t cf = class_of(fr.f);
     for (;;) {
-      if (advance) {
-        bool more;
-        if (!fr.yi.in_wait && class_id[fr.f] == class_id[fr.y]) {
-          fr.yi.in_wait = true;
-          fr.yi.pos = 0;
-          more = !partners[fr.y].empty();
-        } else {
-          more = side_next(fr.yi, fr.y);
-        }
-        if (!more) {
-          if (!side_next(fr.xi, fr.x)) return false;
-          fr.f = side_current(fr.xi, fr.x);
-          cf = class_of(fr.f);
-          side_begin(fr.yi, fr.y);
-        }
-        fr.g = side_current(fr.yi, fr.y);
-      }
-      advance = true;
-      const int32_t f = fr.f, g = fr.g;
-      if ((f == fr.x && g == fr.y) || (f == fr.y && g == fr.x)) return true;
-      if (cf == class_of(g) || waiting(f, g)) continue;
-      return true;
+      if (scan_y(fr, advance)) return true;
+      // Y is exhausted for this f: the next f, with Y from its start.
+      if (!side_next(fr.xi, fr.x)) return false;
+      fr.f = side_current(fr.xi, fr.x);
+      side_begin(fr.yi, fr.y);
+      fr.g = fr.yi.member;
+      advance = false;
     }
+  }
+
+  // The part of seek_pair within one f: from the current g (or the one after
+  // it, with `advance`) to the first pair not passed over; false when Y is
+  // exhausted. Nothing is appended meanwhile, so the partner list is read as
+  // a plain array.
+  bool scan_y(merge_frame& fr, bool advance) const {
+    if (dense_wait.empty())
+      return scan_y_with(fr, advance, [&](int32_t f, int32_t g) { return waiting(f, g); });
+    // f's row of the bit table, read directly.
+    const uint64_t* bits = dense_wait.data();
+    const std::size_t row = bit_index(fr.f, 0);
+    return scan_y_with(fr, advance, [bits, row](int32_t, int32_t g) {
+      const std::size_t k = row + static_cast<std::size_t>(g);
+      return ((bits[k >> 6] >> (k & 63)) & 1) != 0;
+    });
+  }
+
+  template <class Waiting>
+  bool scan_y_with(merge_frame& fr, bool advance, Waiting is_waiting) const {
+    const int32_t f = fr.f, x = fr.x, y = fr.y, cf = class_id[f];
+    auto wanted = [&](int32_t g) {
+      return (f == x && g == y) || (f == y && g == x) || (cf != class_id[g] && !is_waiting(f, g));
+    };
+    if (!fr.yi.in_wait) {
+      if (cf == class_id[y]) {
+        // Every member of y's class is passed over (none can form {x, y}
+        // with f, as x and y differ in class).
+        if (!advance && wanted(fr.yi.member)) return true;
+      } else {
+        int32_t g = fr.yi.member;
+        if (advance) g = next_member[g];
+        for (; g >= 0; g = next_member[g])
+          if (wanted(g)) {
+            fr.yi.member = fr.g = g;
+            return true;
+          }
+      }
+      fr.yi.in_wait = true;
+      fr.yi.pos = 0;
+      advance = false;
+    }
+    const std::vector<int32_t>& py = partners[y];
+    for (std::size_t k = fr.yi.pos + (advance ? 1 : 0); k < py.size(); ++k)
+      if (wanted(py[k])) {
+        fr.yi.pos = static_cast<uint32_t>(k);
+        fr.g = py[k];
+        return true;
+      }
+    return false;
   }
 
   void push_frame(int32_t x, int32_t y) {
