@@ -266,8 +266,14 @@ struct reducer {
   std::vector<int32_t> class_id, rep, head, tail, size, next_member;
 
   std::vector<wait_entry> wait;
-  // partners[s]: the states paired with s in the wait list, in list order.
-  std::vector<std::vector<int32_t>> partners;
+  // partners[s]: the states paired with s in the wait list, in list order,
+  // each with its class id (classes do not change during an attempt), so
+  // that a scan of Y reads one array instead of jumping into class_id.
+  struct partner {
+    int32_t state;
+    int32_t class_id;
+  };
+  std::vector<std::vector<partner>> partners;
   pair_set in_wait;             // when dense_wait is empty
   std::vector<uint64_t> dense_wait;  // bit a * n + b for both orders of a pair
 
@@ -321,8 +327,8 @@ struct reducer {
     wait.push_back(wait_entry{a, b});
     if (dense_wait.empty()) in_wait.insert(pair_set::key(a, b));
     else flip_dense(a, b);
-    partners[a].push_back(b);
-    partners[b].push_back(a);
+    partners[a].push_back(partner{b, class_id[b]});
+    partners[b].push_back(partner{a, class_id[a]});
   }
   void clear_wait() {
     for (const wait_entry& e : wait) {
@@ -341,7 +347,7 @@ struct reducer {
     it.pos = 0;
   }
   int32_t side_current(const side_iter& it, int32_t x) const {
-    return it.in_wait ? partners[x][it.pos] : it.member;
+    return it.in_wait ? partners[x][it.pos].state : it.member;
   }
   // False when the side is exhausted. The partner list is looked at when
   // the scan advances, so partners appended meanwhile are met in turn.
@@ -415,13 +421,15 @@ struct reducer {
       fr.yi.pos = 0;
       advance = false;
     }
-    const std::vector<int32_t>& py = partners[y];
-    for (std::size_t k = fr.yi.pos + (advance ? 1 : 0); k < py.size(); ++k)
-      if (wanted(py[k])) {
+    const std::vector<partner>& py = partners[y];
+    for (std::size_t k = fr.yi.pos + (advance ? 1 : 0); k < py.size(); ++k) {
+      const int32_t g = py[k].state;
+      if ((f == x && g == y) || (f == y && g == x) || (cf != py[k].class_id && !is_waiting(f, g))) {
         fr.yi.pos = static_cast<uint32_t>(k);
-        fr.g = py[k];
+        fr.g = g;
         return true;
       }
+    }
     return false;
   }
 
