@@ -1,11 +1,15 @@
 // Timed graph: TTG states found by hash, timers and transitions kept flat.
 //
-// The hash table holds one slot per TTG state: the upper 32 bits of the
-// state's hash (its tag) and the state number plus one (0 = empty slot).
-// Open addressing with linear probing from the slot the tag picks; the table
-// doubles before it is half full. Two TTG states are equal when they share
-// the ATG state and every timer value; no two equal states are ever made,
-// so the state a lookup finds is the only candidate a scan could find.
+// The hash table holds one 64-bit slot per TTG state: the top 28 bits of the
+// hash of its key (ATG state and timer values) and, below them, the offset of
+// its key header in `keys`; all ones marks an empty slot. The slot's tag
+// picks its home (its top bits) and filters (the rest); open addressing with
+// linear probing, and the table doubles before it is half full. A lookup
+// reads the slot and then one key, which holds the state number, so it costs
+// two cache misses on a large graph; a state's candidates are all made first
+// and their home slots fetched ahead. Two TTG states are equal when they
+// share the ATG state and every timer value; no two equal states are ever
+// made, so the state a lookup finds is the only one a scan could find.
 #include "ops/timed_graph.h"
 
 #include <algorithm>
@@ -13,76 +17,153 @@
 #include <cstring>
 #include <new>
 
-#include "ops/reach.h"
-
 namespace {
 
 constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
 constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
+
+constexpr std::size_t key_header = 4;  // state number and ATG state, 2 words each
+constexpr int offset_bits = 36;        // key offsets up to 2^36 words (128 GB)
+constexpr int tag_bits = 64 - offset_bits;
+constexpr uint64_t offset_mask = (uint64_t{1} << offset_bits) - 1;
+constexpr uint64_t empty_slot = ~uint64_t{0};
 constexpr std::size_t initial_slots = std::size_t{1} << 12;
+// The home of a slot comes from its tag, so the table cannot outgrow it.
+constexpr std::size_t max_slots = std::size_t{1} << tag_bits;
 
 inline uint16_t default_of(const time_bound& b) {
   return b.upper != max_time_bound ? b.upper : b.lower;
 }
 
-inline uint64_t ttg_hash(int32_t atg_state, const uint16_t* values, std::size_t count) {
+inline uint32_t key_tag(int32_t atg_state, const uint16_t* values, std::size_t count) {
   uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(atg_state)) * 0x9E3779B97F4A7C15ull;
   for (std::size_t i = 0; i < count; ++i) h = (h ^ values[i]) * 0xFF51AFD7ED558CCDull;
   h ^= h >> 31;
   h *= 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 29;
-  return h;
+  return static_cast<uint32_t>(h >> (64 - tag_bits));
 }
 
 inline std::size_t home_slot(uint32_t tag, std::size_t slot_count) {
-  return static_cast<std::size_t>(tag) >> (32 - std::countr_zero(slot_count));
+  return static_cast<std::size_t>(tag) >> (tag_bits - std::countr_zero(slot_count));
+}
+
+inline void put_word_pair(uint16_t* at, uint32_t value) {
+  at[0] = static_cast<uint16_t>(value);
+  at[1] = static_cast<uint16_t>(value >> 16);
+}
+inline uint32_t word_pair(const uint16_t* at) {
+  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 16);
 }
 
 void place_slot(std::vector<uint64_t>& slots, uint64_t entry) {
   const std::size_t mask = slots.size() - 1;
-  std::size_t i = home_slot(static_cast<uint32_t>(entry >> 32), slots.size());
-  while (slots[i] != 0) i = (i + 1) & mask;
+  std::size_t i = home_slot(static_cast<uint32_t>(entry >> offset_bits), slots.size());
+  while (slots[i] != empty_slot) i = (i + 1) & mask;
   slots[i] = entry;
 }
 
-void grow_slots(ttg_builder& b) {
-  std::vector<uint64_t> bigger(b.slots.size() * 2, 0);
+// The table doubles before it is half full, which keeps probe chains short.
+void make_room(ttg_builder& b) {
+  if ((b.used_slots + 1) * 2 < b.slots.size()) return;
+  if (b.slots.size() >= max_slots) {
+    if (b.used_slots + 1 < b.slots.size()) return;  // fuller, still correct
+    throw std::bad_alloc();
+  }
+  std::vector<uint64_t> bigger(b.slots.size() * 2, empty_slot);
   for (uint64_t entry : b.slots)
-    if (entry != 0) place_slot(bigger, entry);
+    if (entry != empty_slot) place_slot(bigger, entry);
   b.slots.swap(bigger);
 }
 
-// The state equal to the candidate whose values start at `base`, or -1.
-int32_t find_equal(const ttg_builder& b, int32_t atg_state, std::size_t base, std::size_t count,
-                   uint32_t tag) {
-  const std::size_t mask = b.slots.size() - 1;
-  const uint16_t* candidate = b.values.data() + base;
-  for (std::size_t i = home_slot(tag, b.slots.size());; i = (i + 1) & mask) {
-    const uint64_t entry = b.slots[i];
-    if (entry == 0) return -1;
-    if (static_cast<uint32_t>(entry >> 32) != tag) continue;
-    const int32_t s = static_cast<int32_t>(static_cast<uint32_t>(entry) - 1);
-    if (b.atg_of[s] != atg_state) continue;
-    if (count == 0 ||
-        std::memcmp(b.values.data() + b.value_start[s], candidate, count * sizeof(uint16_t)) == 0)
-      return s;
+// A successor under construction: its key lies at `at` in `keys`.
+struct candidate {
+  std::size_t at;
+  std::size_t count;  // timer values
+  int32_t atg_state;
+  uint32_t tag;
+  uint16_t status;
+  uint16_t event;
+};
+
+// Appends the key of the successor of `source` entering `atg_state` by
+// `event`: update_timers for an event, a count-down for tick.
+candidate make_candidate(ttg_builder& b, int32_t source, int32_t atg_state, uint16_t event) {
+  const state_array& atg = *b.atg;
+  const std::vector<des_tran>& into = atg[static_cast<std::size_t>(atg_state)].trans;
+  const std::vector<des_tran>& from = atg[static_cast<std::size_t>(b.atg_of[source])].trans;
+  candidate c{b.keys.size(), into.size(), atg_state, 0, 0, event};
+  if (c.at + key_header + c.count > offset_mask) throw std::bad_alloc();
+  b.keys.resize(c.at + key_header + c.count);
+  uint16_t* key = b.keys.data() + c.at;
+  uint16_t* v = key + key_header;
+  const uint16_t* old = b.keys.data() + b.value_start[source];
+  put_word_pair(key + 2, static_cast<uint32_t>(atg_state));
+  if (event == tick_event) {
+    for (std::size_t k = 0; k < c.count; ++k) v[k] = old[k] > 0 ? old[k] - 1 : 0;
+  } else {
+    // The walk of update_timers over the source's labels and values.
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < c.count; ++k) {
+      const uint16_t e = into[k].event;
+      while (i < from.size() && from[i].event < e) ++i;
+      if (i < from.size() && from[i].event == e) {
+        v[k] = e == event ? default_of(b.bound_of[e]) : old[i];
+        ++i;
+      } else {
+        v[k] = default_of(b.bound_of[e]);
+      }
+    }
   }
+  c.status = atg[static_cast<std::size_t>(atg_state)].status & ~scratch_flags;
+  if (b.mark_default_only) {
+    bool at_default = event != tick_event;
+    for (std::size_t k = 0; at_default && k < c.count; ++k)
+      at_default = v[k] == default_of(b.bound_of[into[k].event]);
+    if (!at_default) c.status &= static_cast<uint16_t>(~marked_flag);
+  }
+  c.tag = key_tag(atg_state, v, c.count);
+  return c;
 }
 
-// The table doubles before it is half full, which keeps probe chains short.
-inline bool hash_too_full(const ttg_builder& b) { return (b.used_slots + 1) * 2 >= b.slots.size(); }
-
-// Makes the state whose values were just appended at `base` a TTG state.
-int32_t new_state(ttg_builder& b, int32_t atg_state, std::size_t base, uint16_t status,
-                  uint32_t tag) {
+// The state equal to the candidate, or else a new state whose key is moved
+// down to `write_at` (the end of the kept keys), which then moves past it.
+int32_t settle_candidate(ttg_builder& b, const candidate& c, std::size_t& write_at) {
+  const std::size_t mask = b.slots.size() - 1;
+  const uint16_t* key = b.keys.data() + c.at;
+  for (std::size_t i = home_slot(c.tag, b.slots.size());; i = (i + 1) & mask) {
+    const uint64_t entry = b.slots[i];
+    if (entry == empty_slot) break;
+    if (static_cast<uint32_t>(entry >> offset_bits) != c.tag) continue;
+    const uint16_t* other = b.keys.data() + (entry & offset_mask);
+    if (word_pair(other + 2) == static_cast<uint32_t>(c.atg_state) &&
+        std::equal(key + key_header, key + key_header + c.count, other + key_header))
+      return static_cast<int32_t>(word_pair(other));
+  }
   const int32_t s = static_cast<int32_t>(b.atg_of.size());
-  b.atg_of.push_back(atg_state);
-  b.value_start.push_back(base);
-  b.status.push_back(status);
-  if (hash_too_full(b)) grow_slots(b);
-  place_slot(b.slots, (static_cast<uint64_t>(tag) << 32) | (static_cast<uint32_t>(s) + 1u));
+  uint16_t* keys = b.keys.data();
+  if (write_at != c.at) std::memmove(keys + write_at, keys + c.at, (key_header + c.count) * sizeof(uint16_t));
+  put_word_pair(keys + write_at, static_cast<uint32_t>(s));
+  b.atg_of.push_back(c.atg_state);
+  b.status.push_back(c.status);
+  b.value_start.push_back(write_at + key_header);
+  make_room(b);
+  place_slot(b.slots, (static_cast<uint64_t>(c.tag) << offset_bits) | write_at);
   ++b.used_slots;
+  write_at += key_header + c.count;
   return s;
+}
+
+// A non-tick transition goes at the end of the list, tick in label order, so
+// that the list, filled by ascending label with tick last, ends sorted.
+void add_pending(ttg_builder& b, int32_t target, uint16_t event) {
+  const des_tran t{target, event};
+  if (event != tick_event) {
+    b.pending.push_back(t);
+    return;
+  }
+  auto at = std::lower_bound(b.pending.begin(), b.pending.end(), t, tran_less);
+  if (at == b.pending.end() || !(*at == t)) b.pending.insert(at, t);
 }
 
 }  // namespace
@@ -111,67 +192,28 @@ void update_timers(std::vector<timer_entry>& timers, const std::vector<des_tran>
 }
 
 int32_t add_ttg_successor(ttg_builder& b, int32_t source, int32_t atg_state, uint16_t event) {
-  const state_array& atg = *b.atg;
-  const std::vector<des_tran>& into = atg[static_cast<std::size_t>(atg_state)].trans;
-  const std::vector<des_tran>& from = atg[static_cast<std::size_t>(b.atg_of[source])].trans;
-  const std::size_t count = into.size();
-  const std::size_t base = b.values.size();
-  const std::size_t old = b.value_start[source];
-  b.values.resize(base + count);
-  uint16_t* v = b.values.data();
-  if (event == tick_event) {
-    for (std::size_t k = 0; k < count; ++k) v[base + k] = v[old + k] > 0 ? v[old + k] - 1 : 0;
-  } else {
-    // The walk of update_timers over the source's labels and values.
-    std::size_t i = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const uint16_t e = into[k].event;
-      while (i < from.size() && from[i].event < e) ++i;
-      if (i < from.size() && from[i].event == e) {
-        v[base + k] = e == event ? default_of(b.bound_of[e]) : v[old + i];
-        ++i;
-      } else {
-        v[base + k] = default_of(b.bound_of[e]);
-      }
-    }
-  }
-  uint16_t status = atg[static_cast<std::size_t>(atg_state)].status & ~scratch_flags;
-  if (b.mark_default_only) {
-    bool at_default = event != tick_event;
-    for (std::size_t k = 0; at_default && k < count; ++k)
-      at_default = v[base + k] == default_of(b.bound_of[into[k].event]);
-    if (!at_default) status &= static_cast<uint16_t>(~marked_flag);
-  }
-  const uint32_t tag = static_cast<uint32_t>(ttg_hash(atg_state, v + base, count) >> 32);
-  int32_t target = find_equal(b, atg_state, base, count, tag);
-  if (target >= 0)
-    b.values.resize(base);
-  else
-    target = new_state(b, atg_state, base, status, tag);
-  if (event != tick_event) {
-    b.pending.push_back(des_tran{target, event});
-  } else {
-    // tick goes in label order, so the list stays sorted.
-    des_tran t{target, event};
-    auto at = std::lower_bound(b.pending.begin(), b.pending.end(), t, tran_less);
-    if (at == b.pending.end() || !(*at == t)) b.pending.insert(at, t);
-  }
+  const candidate c = make_candidate(b, source, atg_state, event);
+  std::size_t write_at = c.at;
+  const int32_t target = settle_candidate(b, c, write_at);
+  b.keys.resize(write_at);
+  add_pending(b, target, event);
   return target;
 }
 
 namespace {
 
 // Eligibility at state s: each timer in order, then tick unless a deadline
-// has come.
-void expand_state(ttg_builder& b, int32_t s) {
+// has come. The successors' keys are made first and settled after, in the
+// same order, so the numbering is that of one add_ttg_successor after another.
+void expand_state(ttg_builder& b, int32_t s, std::vector<candidate>& batch) {
   const int32_t x = b.atg_of[s];
   const std::vector<des_tran>& trans = (*b.atg)[static_cast<std::size_t>(x)].trans;
   const std::size_t start = b.value_start[s];
-  b.pending.clear();
+  batch.clear();
   bool tick_possible = true;
   for (std::size_t k = 0; k < trans.size(); ++k) {
     const time_bound& bound = b.bound_of[trans[k].event];
-    const int t = b.values[start + k];  // read again: the pool moves as states are made
+    const int t = b.keys[start + k];  // read again: the keys move as candidates are made
     const int lower = bound.lower, upper = bound.upper;
     const bool finite = upper != max_time_bound;
     bool occurs;
@@ -181,9 +223,14 @@ void expand_state(ttg_builder& b, int32_t s) {
     } else {
       occurs = (t > 0 && finite && t <= upper - lower) || (t == 0 && !finite);
     }
-    if (occurs) add_ttg_successor(b, s, trans[k].target, trans[k].event);
+    if (occurs) batch.push_back(make_candidate(b, s, trans[k].target, trans[k].event));
   }
-  if (tick_possible) add_ttg_successor(b, s, x, tick_event);
+  if (tick_possible) batch.push_back(make_candidate(b, s, x, tick_event));
+  for (const candidate& c : batch) __builtin_prefetch(&b.slots[home_slot(c.tag, b.slots.size())]);
+  b.pending.clear();
+  std::size_t write_at = batch.empty() ? b.keys.size() : batch[0].at;
+  for (const candidate& c : batch) add_pending(b, settle_candidate(b, c, write_at), c.event);
+  b.keys.resize(write_at);
   b.trans.insert(b.trans.end(), b.pending.begin(), b.pending.end());
   b.trans_start.push_back(b.trans.size());
 }
@@ -193,19 +240,23 @@ void start_builder(ttg_builder& b, const ads& atg, bool mark_default_only) {
   b.mark_default_only = mark_default_only;
   b.bound_of.assign(label_space, time_bound{0, 0, max_time_bound, 0});
   for (const time_bound& t : atg.bounds) b.bound_of[t.event] = t;
-  b.slots.assign(initial_slots, 0);
+  b.slots.assign(initial_slots, empty_slot);
   const std::vector<des_tran>& trans = atg.states[0].trans;
-  for (const des_tran& t : trans) b.values.push_back(default_of(b.bound_of[t.event]));
-  const uint32_t tag = static_cast<uint32_t>(ttg_hash(0, b.values.data(), trans.size()) >> 32);
-  new_state(b, 0, 0, atg.states[0].status & ~scratch_flags, tag);
+  b.keys.assign(key_header, 0);
+  for (const des_tran& t : trans) b.keys.push_back(default_of(b.bound_of[t.event]));
+  candidate first{0, trans.size(), 0, key_tag(0, b.keys.data() + key_header, trans.size()),
+                  static_cast<uint16_t>(atg.states[0].status & ~scratch_flags), tick_event};
+  std::size_t write_at = 0;
+  settle_candidate(b, first, write_at);
   b.trans_start.push_back(0);
 }
 
 // State records from the flat lists.
-void make_records(ttg_builder& b, tds& result) {
+void make_records(const ttg_builder& b, tds& result) {
   const state_array& atg = *b.atg;
   const std::size_t n = b.atg_of.size();
-  if (!resize_states(result.states, static_cast<int32_t>(n))) throw std::bad_alloc();
+  if (n > static_cast<std::size_t>(INT32_MAX) || !resize_states(result.states, static_cast<int32_t>(n)))
+    throw std::bad_alloc();
   for (std::size_t s = 0; s < n; ++s) {
     des_state& r = result.states[s];
     r.status = b.status[s];
@@ -215,7 +266,7 @@ void make_records(ttg_builder& b, tds& result) {
     const std::vector<des_tran>& labels = atg[static_cast<std::size_t>(b.atg_of[s])].trans;
     r.timers.resize(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k)
-      r.timers[k] = timer_entry{labels[k].event, b.values[b.value_start[s] + k]};
+      r.timers[k] = timer_entry{labels[k].event, b.keys[b.value_start[s] + k]};
     r.trans.assign(b.trans.begin() + static_cast<std::ptrdiff_t>(b.trans_start[s]),
                    b.trans.begin() + static_cast<std::ptrdiff_t>(b.trans_start[s + 1]));
   }
@@ -229,13 +280,13 @@ bool timed_graph(const ads& atg, bool mark_default_only, tds& result) {
   try {
     ttg_builder b;
     start_builder(b, atg, mark_default_only);
-    for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) expand_state(b, s);
+    std::vector<candidate> batch;
+    for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) expand_state(b, s, batch);
     std::vector<uint64_t>().swap(b.slots);
     make_records(b, result);
     // Forcible: the labels other than tick that occur and whose bound says so.
     std::vector<uint8_t> used(label_space, 0);
-    for (const des_state& s : result.states)
-      for (const des_tran& t : s.trans) used[t.event] = 1;
+    for (const des_tran& t : b.trans) used[t.event] = 1;
     for (const time_bound& t : atg.bounds)
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
   } catch (const std::bad_alloc&) {

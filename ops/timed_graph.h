@@ -30,20 +30,22 @@ void update_timers(std::vector<timer_entry>& timers, const std::vector<des_tran>
 uint16_t default_timer(const time_bound_list& bounds, uint16_t event);
 
 // The graph under construction. States are numbered as they are made and
-// expanded in number order; the state being expanded collects its
-// transitions in `pending` until they are appended to the flat list.
+// expanded in number order. `keys` holds per state a header of four 16-bit
+// words (state number, ATG state; low half first) and then its timer values;
+// value_start[s] is where state s's values begin. The state being expanded
+// collects its transitions in `pending` until they join the flat list.
 struct ttg_builder {
   const state_array* atg = nullptr;
   bool mark_default_only = true;
   std::vector<time_bound> bound_of;   // by label; missing labels [0, infinity]
   std::vector<int32_t> atg_of;        // per TTG state: its ATG state
   std::vector<uint16_t> status;       // per TTG state: marked flag and vocal field
-  std::vector<uint64_t> value_start;  // per TTG state: its first value in `values`
-  std::vector<uint16_t> values;       // timer values of all states
+  std::vector<uint64_t> value_start;  // per TTG state: its first value in `keys`
+  std::vector<uint16_t> keys;
   std::vector<uint64_t> trans_start;  // expanded states + 1 entries
   std::vector<des_tran> trans;
   std::vector<des_tran> pending;      // transitions of the state being expanded
-  std::vector<uint64_t> slots;        // hash of states: tag << 32 | (state + 1), 0 empty
+  std::vector<uint64_t> slots;        // hash of the states' keys (see timed_graph.cpp)
   std::size_t used_slots = 0;
 };
 
