@@ -9,7 +9,8 @@
 // three working states; tick unless some machine is at its deadline).
 // Supcon runs that TTG under k-1 buffers of capacity 1 between neighbours
 // (filled by finish_i, emptied by start_(i+1)), with tick, start_1 and
-// finish_k selflooped at every state.
+// finish_k selflooped at every state; the buffers declare the starts
+// forcible, as the plant does.
 //
 // Usage: timed_bench [k_from [k_to [timed|supcon]]]   (defaults: the timed
 // graph for k = 4 to 10, Supcon for k = 4 to 8)
@@ -105,6 +106,7 @@ struct measurement {
   int64_t atg_states = 0;
   int64_t ttg_states = 0;    // the timed graph (the plant, for supcon)
   int64_t ttg_transitions = 0;
+  int64_t explored = 0;      // supcon: states of the product it searched
   int64_t states = 0;        // supcon: result
   int64_t transitions = 0;
   double seconds = 0;        // wall clock of the timed phase
@@ -133,9 +135,12 @@ measurement run_phase(int k, phase which) {
   if (which == supcon_phase && m.ok) {
     tds spec, result;
     if (!buffer_spec(k, spec)) return m;
+    spec.forcible = ttg.forcible;  // the starts, forcible in both
     cpu_begin = cpu_seconds();
     begin = std::chrono::steady_clock::now();
-    m.ok = supcon(ttg, spec, result) == supcon_status::done && !result.states.empty();
+    supcon_counts counts;
+    m.ok = supcon(ttg, spec, result, &counts) == supcon_status::done && !result.states.empty();
+    m.explored = counts.product_states;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     m.cpu = cpu_seconds() - cpu_begin;
     m.states = static_cast<int64_t>(result.states.size());
@@ -184,8 +189,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool all_ok = true;
-  std::printf("%-12s %3s %6s %9s %11s %9s %11s %8s %8s %8s %6s %s\n", "phase", "k", "atg", "ttg",
-              "ttg_trans", "states", "transitions", "wall_s", "cpu_s", "peak_MB", "growth", "check");
+  std::printf("%-12s %3s %6s %9s %11s %10s %9s %11s %8s %8s %8s %6s %s\n", "phase", "k", "atg",
+              "ttg", "ttg_trans", "explored", "states", "transitions", "wall_s", "cpu_s", "peak_MB", "growth", "check");
   for (int p = 0; p < phase_count; ++p) {
     if (only >= 0 && p != only) continue;
     const int from = argc > 1 ? k_from : 4;
@@ -201,10 +206,10 @@ int main(int argc, char** argv) {
       // Growth in processor time: the wall clock on a shared machine says
       // more about the neighbours than about the computation.
       std::string growth = previous > 0 ? std::to_string(m.cpu / previous).substr(0, 5) : "-";
-      std::printf("%-12s %3d %6lld %9lld %11lld %9lld %11lld %8.3f %8.3f %8.1f %6s %s\n",
+      std::printf("%-12s %3d %6lld %9lld %11lld %10lld %9lld %11lld %8.3f %8.3f %8.1f %6s %s\n",
                   phase_names[p], k, static_cast<long long>(m.atg_states),
                   static_cast<long long>(m.ttg_states), static_cast<long long>(m.ttg_transitions),
-                  static_cast<long long>(m.states), static_cast<long long>(m.transitions), m.seconds,
+                  static_cast<long long>(m.explored), static_cast<long long>(m.states), static_cast<long long>(m.transitions), m.seconds,
                   m.cpu, m.peak, growth.c_str(), m.ok ? "ok" : "MISMATCH");
       std::fflush(stdout);
       all_ok = all_ok && m.ok;
