@@ -226,7 +226,13 @@ void expand_state(ttg_builder& b, int32_t s, std::vector<candidate>& batch) {
     if (occurs) batch.push_back(make_candidate(b, s, trans[k].target, trans[k].event));
   }
   if (tick_possible) batch.push_back(make_candidate(b, s, x, tick_event));
+  // Fetch the home slots, then the keys they name, for all candidates at
+  // once, so that their cache misses overlap.
   for (const candidate& c : batch) __builtin_prefetch(&b.slots[home_slot(c.tag, b.slots.size())]);
+  for (const candidate& c : batch) {
+    const uint64_t entry = b.slots[home_slot(c.tag, b.slots.size())];
+    if (entry != empty_slot) __builtin_prefetch(b.keys.data() + (entry & offset_mask));
+  }
   b.pending.clear();
   std::size_t write_at = batch.empty() ? b.keys.size() : batch[0].at;
   for (const candidate& c : batch) add_pending(b, settle_candidate(b, c, write_at), c.event);
