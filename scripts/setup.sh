@@ -3,9 +3,10 @@
 
 VORK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VORK_BUILD="$VORK_ROOT/build"
-# Debian packages: compiler and make, CMake, ncurses, GoogleTest, Google
-# Benchmark, and Graphviz for the transition diagrams.
-VORK_PACKAGES=(g++ make cmake libncurses-dev libgtest-dev libbenchmark-dev graphviz)
+# Debian packages: compiler and make, CMake, ncurses, GoogleTest, and
+# Graphviz for the transition diagrams. The benchmarks are plain timing
+# programs and need nothing more.
+VORK_PACKAGES=(g++ make cmake libncurses-dev libgtest-dev graphviz)
 
 vork_say() { printf 'vork setup: %s\n' "$*" >&2; }
 

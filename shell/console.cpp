@@ -179,6 +179,13 @@ void clear_row(int row) {
   show_screen();
 }
 
+void put_lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    put_text(line);
+    new_line();
+  }
+}
+
 void esc_hint() {
   int row = screen.row, column = screen.column;
   set_cursor(1, hint_row + 1);

@@ -6,6 +6,8 @@
 // set_cursor, which counts from 1.
 #pragma once
 
+#include "shell/shell_only.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +54,8 @@ void put_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fill_attribute(int row, int column, int count, int attr);
 void clear_row(int row);
 void esc_hint();
+// Each line followed by new_line.
+void put_lines(const std::vector<std::string>& lines);
 void legend_lines(const std::string& line1, const std::string& line2);
 void memory_note();
 void return_prompt();

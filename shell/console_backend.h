@@ -1,6 +1,8 @@
 // Console internals shared by the screen model and its backends.
 #pragma once
 
+#include "shell/shell_only.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

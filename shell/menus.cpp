@@ -15,6 +15,7 @@
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/names.h"
+#include "shell/pager.h"
 #include "shell/procedures.h"
 #include "shell/startup.h"
 #include "store/model.h"
@@ -245,18 +246,6 @@ static void draw_atg_menu() {
   put_at(20, 31, "Procedure desired: ");
 }
 
-// Procedures catch their own allocation failures; one that slips through
-// still must not end the session, so it is reported as the frame would.
-static void run_procedure(procedure run) {
-  try {
-    run();
-  } catch (const std::bad_alloc&) {
-    mem_error = 0;
-    memory_note();
-    return_prompt();
-  }
-}
-
 // One procedure menu until X, or until A (TTG) / T (ATG) hands over.
 static void procedure_menu(menu_kind menu) {
   bool ttg = menu == menu_kind::ttg;
@@ -288,7 +277,7 @@ static void procedure_menu(menu_kind menu) {
     if (entry->run == nullptr) {
       not_available();
     } else {
-      run_procedure(entry->run);
+      entry->run();
     }
   }
 }
@@ -309,23 +298,6 @@ static std::string intro_path() {
   return "vorkinfo.txt";
 }
 
-// Intro pages are found by line index; a page start is remembered each time
-// the reader pages forward, so paging back retraces them.
-enum class pager_answer { next, back, quit };
-
-// On the first page U has nothing to go back to and is ignored like any
-// other unused key, so the pager keeps waiting.
-static pager_answer intro_pager(bool end_mode, bool can_go_back) {
-  clear_row(23);
-  put_at(23, 0, " D=PgDn  U=PgUp  Esc (Return to Main Options)  ");
-  for (;;) {
-    int key = upper_key(read_key());
-    if ((key == key_enter || key == 'D') && !end_mode) return pager_answer::next;
-    if (key == 'U' && can_go_back) return pager_answer::back;
-    if (key == key_esc) return pager_answer::quit;
-  }
-}
-
 void show_intro() { show_intro_file(intro_path()); }
 
 void show_intro_file(const std::string& path) {
@@ -341,39 +313,24 @@ void show_intro_file(const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
-  std::vector<std::size_t> page_starts;
-  std::size_t next = 0;
-  clear_screen();
-  for (;;) {
-    bool at_end = next == lines.size();
-    bool page_break = !at_end && !lines[next].empty() && lines[next][0] == '$';
-    if (!at_end && !page_break) {
-      const std::string& line = lines[next++];
-      if (line.empty() || line[0] != '#') put_text(line);
-      new_line();
-      continue;
-    }
-    if (page_break) ++next;
-    pager_answer answer = intro_pager(at_end, !page_starts.empty());
-    if (answer == pager_answer::quit) return;
-    if (answer == pager_answer::next) {
-      page_starts.push_back(next);
-    } else {
-      page_starts.pop_back();
-      next = page_starts.empty() ? 0 : page_starts.back();
-    }
-    clear_screen();
-  }
+  // A line starting with '$' ends a page; lines starting with '#' are
+  // comments, shown as empty lines.
+  page_through(
+      [&](std::size_t first) {
+        clear_screen();
+        std::size_t next = first;
+        while (next < lines.size() && (lines[next].empty() || lines[next][0] != '$')) {
+          const std::string& line = lines[next++];
+          if (line.empty() || line[0] != '#') put_text(line);
+          new_line();
+        }
+        if (next == lines.size()) return page_end{next, false};
+        return page_end{next + 1, true};
+      },
+      " D=PgDn  U=PgUp  Esc (Return to Main Options)  ", true);
 }
 
 // --- Reset of the user directory --------------------------------------------
-
-static void put_lines(std::initializer_list<const char*> lines) {
-  for (const char* line : lines) {
-    put_text(line);
-    new_line();
-  }
-}
 
 void reset_user_directory() {
   clear_screen();

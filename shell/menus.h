@@ -1,6 +1,8 @@
 // Splash screen, main menu, the TTG and ATG procedure menus and their dialogs.
 #pragma once
 
+#include "shell/shell_only.h"
+
 #include <string>
 
 using procedure = void (*)();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/console.h"
+#include "shell/pager.h"
 
 std::string user_dir_path;
 std::string user_dir;
@@ -182,46 +183,24 @@ void show_directory() {
     return_prompt();
     return;
   }
-  const std::size_t total = entries.size();
-  // Index of the last entry of each page passed with Enter or D; the page
-  // shown starts after the top one (or at the first entry).
-  std::vector<std::size_t> passed;
-  std::size_t next = 0;
-  int on_line = 0;
-  for (;;) {
-    // A page that fills up gets the paging prompt even when its last entry
-    // is the last of all; the end-mode prompt then follows on a page of its own.
-    bool page_full = false;
-    if (next < total) {
-      const dir_entry& entry = entries[next++];
-      std::string shown = entry.is_directory ? "[" + entry.name + "]" : entry.name;
-      put_format("%-22s    ", shown.c_str());
-      if (++on_line == entries_per_line) {
-        new_line();
-        on_line = 0;
-      }
-      page_full = cursor_row() >= listing_last_row;
-      if (next < total && !page_full) continue;
-    }
-    const bool end_mode = !page_full;
-    set_cursor(1, 24);
-    clear_to_eol();
-    put_text("D=PgDn  U=PgUp  Esc (Exit Directory)  ");
-    for (;;) {
-      int key = upper_key(read_key());
-      if (key == key_esc) return;
-      if (key == key_enter && end_mode) return;
-      if ((key == key_enter || key == 'D') && !end_mode) {
-        passed.push_back(next - 1);
-        break;
-      }
-      if (key == 'U' && !passed.empty()) {
-        passed.pop_back();
-        next = passed.empty() ? 0 : passed.back() + 1;
-        break;
-      }
-    }
-    listing_header(shown_path);
-    on_line = 0;
-  }
+  // A page that fills up has a further page even when its last entry is the
+  // last of all: the listing then ends on an empty page.
+  page_through(
+      [&](std::size_t first) {
+        listing_header(shown_path);
+        std::size_t next = first;
+        int on_line = 0;
+        while (next < entries.size()) {
+          const dir_entry& entry = entries[next++];
+          std::string shown = entry.is_directory ? "[" + entry.name + "]" : entry.name;
+          put_format("%-22s    ", shown.c_str());
+          if (++on_line == entries_per_line) {
+            new_line();
+            on_line = 0;
+          }
+          if (cursor_row() >= listing_last_row) return page_end{next, true};
+        }
+        return page_end{next, false};
+      },
+      "D=PgDn  U=PgUp  Esc (Exit Directory)  ");
 }

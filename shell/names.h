@@ -1,6 +1,8 @@
 // File names and the user directory.
 #pragma once
 
+#include "shell/shell_only.h"
+
 #include <string>
 #include <vector>
 

@@ -14,22 +14,23 @@ namespace {
 constexpr size_t shown_blocked_events = 7;
 
 std::string product_record(const char* operation) {
-  return third_name.name + " = " + operation + "(" + first_name.name + "," + second_name.name +
-         ")";
+  return record_text(third_name, operation, {&first_name, &second_name});
 }
 
-bool ask_product_names(const std::string& kind) {
-  const std::string extension = "." + kind;
-  return ask_operand(first_name, extension, "Enter name of " + kind + "1 ....  ") &&
-         ask_operand(second_name, extension, "Enter name of " + kind + "2 ....  ") &&
-         ask_result(third_name, extension, "Enter name of " + kind + "3 ....  ");
-}
-
-bool load_tds_operands(tds& first, tds& second) {
+// Names, processing note, both operands read and their forcible events
+// checked; false when the procedure ends there.
+template <class A>
+bool product_operands(const automaton_form<A>& form, A& first, A& second) {
+  const std::string kind = form.kind;
+  if (!ask_operand(first_name, form, "Enter name of " + kind + "1 ....  ") ||
+      !ask_operand(second_name, form, "Enter name of " + kind + "2 ....  ") ||
+      !ask_result(third_name, form, "Enter name of " + kind + "3 ....  "))
+    return false;
   start_processing();
-  if (!load_tds_operand(first_name, first) || !load_tds_operand(second_name, second)) return false;
+  if (!load_operand(first_name, form, first) || !load_operand(second_name, form, second))
+    return false;
   if (forcible_consistent(first, second)) return true;
-  forcible_refusal("TDS");
+  forcible_refusal(form.kind);
   return false;
 }
 
@@ -61,9 +62,10 @@ std::string blocked_record(const event_list& blocked) {
 }  // namespace
 
 void sync_procedure() {
-  title_screen("SYNC", "TDS3 = SYNC (TDS1, TDS2)");
-  tds first, second, product;
-  if (ask_product_names("TDS") && load_tds_operands(first, second)) {
+  run_procedure([] {
+    title_screen("SYNC", "TDS3 = SYNC (TDS1, TDS2)");
+    tds first, second, product;
+    if (!product_operands(tds_form, first, second)) return;
     product_maps maps;
     sync_product(first, second, product, maps);
     free_product_maps(maps);
@@ -73,45 +75,39 @@ void sync_procedure() {
       show_blocked_events(blocked);
     }
     // The blocked list follows the counts, so the record is made here.
-    if (write_tds_result(third_name, product)) {
+    if (write_processed(third_name, product)) {
       std::string record = product_record("Sync") + counts_text(product.states) + "  " +
                            blocked_record(blocked);
-      finish_procedure(record, record_indent(third_name), true);
+      finish_record(record, record_indent(third_name), true);
     }
-  }
-  free_memory_note();
+  });
 }
 
 void meet_procedure() {
-  title_screen("MEET", "TDS3 = MEET (TDS1, TDS2)");
-  tds first, second, product;
-  if (ask_product_names("TDS") && load_tds_operands(first, second)) {
+  run_procedure([] {
+    title_screen("MEET", "TDS3 = MEET (TDS1, TDS2)");
+    tds first, second, product;
+    if (!product_operands(tds_form, first, second)) return;
     product_maps maps;
     meet_tds(first, second, product, maps);
     free_product_maps(maps);
-    finish_tds(third_name, product, product_record("Meet"));
-  }
-  free_memory_note();
+    finish(third_name, product, product_record("Meet"));
+  });
 }
 
 void comp_procedure() {
-  title_screen("COMP", "ADS3 = COMP (ADS1, ADS2)");
-  ads first, second, product;
-  if (ask_product_names("ADS")) {
-    start_processing();
-    if (load_ads_operand(first_name, first) && load_ads_operand(second_name, second)) {
-      product_maps maps;
-      if (!forcible_consistent(first, second)) {
-        forcible_refusal("ADS");
-      } else if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
-        // An empty time interval is the operands' fault, not a lack of
-        // memory: the run ends as refused, with no file and no record.
-        processing_refusal({"Condition l < u violated ! Undefined ! Aborted !"});
-      } else {
-        free_product_maps(maps);
-        finish_ads(third_name, product, product_record("Comp"));
-      }
+  run_procedure([] {
+    title_screen("COMP", "ADS3 = COMP (ADS1, ADS2)");
+    ads first, second, product;
+    if (!product_operands(ads_form, first, second)) return;
+    product_maps maps;
+    if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
+      // An empty time interval is the operands' fault, not a lack of
+      // memory: the run ends as refused, with no file and no record.
+      processing_refusal({"Condition l < u violated ! Undefined ! Aborted !"});
+      return;
     }
-  }
-  free_memory_note();
+    free_product_maps(maps);
+    finish(third_name, product, product_record("Comp"));
+  });
 }

@@ -1,4 +1,4 @@
-// Procedures Trim and BFS-recode, in their TDS and ADS forms.
+// Procedures Trim and BFS-recode, each one dialog for both forms.
 #include "ops/reach.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -6,17 +6,14 @@
 
 namespace {
 
-bool load_operand(tds& automaton) { return load_tds_operand(first_name, automaton); }
-bool load_operand(ads& automaton) { return load_ads_operand(first_name, automaton); }
-void finish(const tds& automaton, const std::string& text) { finish_tds(second_name, automaton, text); }
-void finish(const ads& automaton, const std::string& text) { finish_ads(second_name, automaton, text); }
 void trim(tds& automaton) { trim_tds(automaton.states, automaton.forcible); }
 void trim(ads& automaton) { trim_ads(automaton.states, automaton.bounds); }
 void reach(tds& automaton) { reach_tds(automaton.states, automaton.forcible); }
 void reach(ads& automaton) { reach_ads(automaton.states, automaton.bounds); }
 
 // "n" keeps the operand's name, so the result replaces the operand file.
-bool ask_trim_result(const std::string& extension, const std::string& prompt) {
+template <class A>
+bool ask_trim_result(const automaton_form<A>& form) {
   put_format("Assign new name to %s?   (*y/n)   ", first_name.name.c_str());
   int key = read_answer_key();
   if (key == key_esc) {
@@ -27,47 +24,43 @@ bool ask_trim_result(const std::string& extension, const std::string& prompt) {
     second_name = first_name;
     return true;
   }
-  return ask_result(second_name, extension, prompt);
+  return ask_result(second_name, form, std::string("Enter new name for ") + form.kind + "2 ....  ");
 }
 
-template <typename Automaton>
-void trim_procedure(const char* kind, const char* extension, const char* record_name) {
+template <class A>
+void trim_dialog(const automaton_form<A>& form) {
   title_screen("TRIM", "DES2 = TRIM (DES1)");
-  Automaton automaton;
-  const std::string kind_name = kind;
-  if (ask_operand(first_name, extension, "Enter name of " + kind_name + "1 to be trimmed ....  ") &&
-      ask_trim_result(extension, "Enter new name for " + kind_name + "2 ....  ")) {
-    processing_note();
-    if (load_operand(automaton)) {
-      trim(automaton);
-      finish(automaton, second_name.name + " = " + record_name + "(" + first_name.name + ")");
-    }
-  }
-  free_memory_note();
+  const std::string kind = form.kind;
+  if (!ask_operand(first_name, form, "Enter name of " + kind + "1 to be trimmed ....  ") ||
+      !ask_trim_result(form))
+    return;
+  start_processing();
+  A automaton;
+  if (!load_operand(first_name, form, automaton)) return;
+  trim(automaton);
+  finish(second_name, automaton, record_text(second_name, record_name(form, "Trim"), {&first_name}));
 }
 
-template <typename Automaton>
-void recode_procedure(const char* kind, const char* extension, const char* record_name) {
-  const std::string kind_name = kind;
-  title_screen("REACH & BREADTH-FIRST SEARCH RECODE",
-               kind_name + "2 = RECODE (" + kind_name + "1)");
-  Automaton automaton;
-  if (ask_operand(first_name, extension, "Enter name of " + kind_name + "1 ....  ") &&
-      ask_result(second_name, extension, "Enter name of " + kind_name + "2 ....  ")) {
-    processing_note();
-    if (load_operand(automaton)) {
-      reach(automaton);
-      std::vector<int32_t> new_number;
-      bfs_recode(automaton.states, new_number);
-      finish(automaton, second_name.name + " = " + record_name + "(" + first_name.name + ")");
-    }
-  }
-  free_memory_note();
+template <class A>
+void recode_dialog(const automaton_form<A>& form) {
+  const std::string kind = form.kind;
+  title_screen("REACH & BREADTH-FIRST SEARCH RECODE", kind + "2 = RECODE (" + kind + "1)");
+  if (!ask_operand(first_name, form, "Enter name of " + kind + "1 ....  ") ||
+      !ask_result(second_name, form, "Enter name of " + kind + "2 ....  "))
+    return;
+  start_processing();
+  A automaton;
+  if (!load_operand(first_name, form, automaton)) return;
+  reach(automaton);
+  std::vector<int32_t> new_number;
+  bfs_recode(automaton.states, new_number);
+  finish(second_name, automaton,
+         record_text(second_name, record_name(form, "Recode"), {&first_name}));
 }
 
 }  // namespace
 
-void trim_tds_procedure() { trim_procedure<tds>("TDS", ".TDS", "Trim"); }
-void trim_ads_procedure() { trim_procedure<ads>("ADS", ".ADS", "ATrim"); }
-void recode_tds_procedure() { recode_procedure<tds>("TDS", ".TDS", "Recode"); }
-void recode_ads_procedure() { recode_procedure<ads>("ADS", ".ADS", "ARecode"); }
+void trim_tds_procedure() { run_procedure([] { trim_dialog(tds_form); }); }
+void trim_ads_procedure() { run_procedure([] { trim_dialog(ads_form); }); }
+void recode_tds_procedure() { run_procedure([] { recode_dialog(tds_form); }); }
+void recode_ads_procedure() { run_procedure([] { recode_dialog(ads_form); }); }

@@ -8,25 +8,29 @@
 #include "shell/names.h"
 #include "shell/procedures.h"
 
-void supcon_procedure() {
+namespace {
+
+void supcon_dialog() {
   title_screen("SUPCON", "TDS3 = SUPCON (TDS1, TDS2)");
+  if (!ask_operand(first_name, tds_form, "Enter name of plant generator TDS1 .............  ") ||
+      !ask_operand(second_name, tds_form, "Enter name of legal language generator TDS2 ....  "))
+    return;
+  put_text("Enter name of supremal");
+  new_line();
+  if (!ask_result(third_name, tds_form, "  controllable sublanguage generator TDS3 ......  "))
+    return;
+  start_processing();
   tds plant, legal, supervisor;
-  bool named = ask_operand(first_name, ".TDS", "Enter name of plant generator TDS1 .............  ") &&
-               ask_operand(second_name, ".TDS", "Enter name of legal language generator TDS2 ....  ");
-  if (named) {
-    put_text("Enter name of supremal");
-    new_line();
-    named = ask_result(third_name, ".TDS", "  controllable sublanguage generator TDS3 ......  ");
+  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, legal))
+    return;
+  if (supcon(plant, legal, supervisor) == supcon_status::inconsistent_forcible) {
+    forcible_refusal("TDS");
+    return;
   }
-  if (named) {
-    start_processing();
-    if (load_tds_operand(first_name, plant) && load_tds_operand(second_name, legal)) {
-      if (supcon(plant, legal, supervisor) == supcon_status::inconsistent_forcible)
-        forcible_refusal("TDS");
-      else
-        finish_tds(third_name, supervisor,
-                   third_name.name + " = Supcon(" + first_name.name + "," + second_name.name + ")");
-    }
-  }
-  free_memory_note();
+  finish(third_name, supervisor,
+         record_text(third_name, "Supcon", {&first_name, &second_name}));
 }
+
+}  // namespace
+
+void supcon_procedure() { run_procedure(supcon_dialog); }

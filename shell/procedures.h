@@ -2,6 +2,8 @@
 // and returns to its menu.
 #pragma once
 
+#include "shell/shell_only.h"
+
 void trim_tds_procedure();     // TTG 2
 void trim_ads_procedure();     // ATG 2
 void recode_tds_procedure();   // TTG B

@@ -5,6 +5,8 @@
 // names a directory that existed then (or the default) and the current mode.
 #pragma once
 
+#include "shell/shell_only.h"
+
 #include <string>
 
 // Where the configuration file lives, chosen once at start.

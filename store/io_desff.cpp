@@ -10,6 +10,8 @@
 // a damaged file costs at most its own size in memory and time.
 #include "store/io_desff.h"
 
+#include "store/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -248,24 +250,17 @@ void put_ads_blocks(file_out& out, const ads& automaton) {
   end_block(out, at);
 }
 
-mode_t creation_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Writes a whole file through a temporary beside `path`: the old file stays
-// as it was unless the new one is complete. Gives the file size or 0.
+// Writes a whole file through atomic_file: the old file stays as it was
+// unless the new one is complete. Gives the file size or 0.
 template <class Body>
 long write_file(const std::string& path, Body body) {
-  std::string name = path + ".XXXXXX";
-  file_out out;
-  out.fd = ::mkstemp(name.data());
-  if (out.fd < 0) {
+  atomic_file file;
+  if (!atomic_open(file, path)) {
     std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
     return 0;
   }
-  ::fchmod(out.fd, creation_mode());
+  file_out out;
+  out.fd = file.fd;
   long size = 0;
   try {
     out.buf.reserve(io_buffer_size);
@@ -273,22 +268,20 @@ long write_file(const std::string& path, Body body) {
     if (flush_out(out, 3)) size = static_cast<long>(out.position());
   } catch (const std::bad_alloc&) {
     mem_error = 1;
-    out.failed = true;
   }
-  if (size > 0 && ::fsync(out.fd) != 0) {
-    write_error(0, size, 4);
-    size = 0;
+  if (size == 0) {
+    atomic_abandon(file);
+    return 0;
   }
-  if (::close(out.fd) != 0 && size > 0) {
-    write_error(0, size, 5);
-    size = 0;
+  switch (atomic_commit(file)) {
+    case commit_status::done: return size;
+    case commit_status::sync_failed: write_error(0, size, 4); break;
+    case commit_status::close_failed: write_error(0, size, 5); break;
+    case commit_status::rename_failed:
+      std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+      break;
   }
-  if (size > 0 && ::rename(name.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
-    size = 0;
-  }
-  if (size == 0) ::unlink(name.c_str());
-  return size;
+  return 0;
 }
 
 // ---------------------------------------------------------------- reading

@@ -505,8 +505,7 @@ bool write_template(template_kind kind, std::FILE* file, const std::string& name
   std::fprintf(file, "\nForcible events:\n");
   put_lines(file, forcible_comments);
   std::fprintf(file, "\n");
-  bool ok = !std::ferror(file);
-  return std::fclose(file) == 0 && ok;
+  return !std::ferror(file);
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const tds& automaton) {

@@ -888,7 +888,9 @@ TEST_F(CoreReview, BlankTemplatesHaveTheExactLines) {
     std::string want;
     for (const std::string& line : kind == template_kind::ats ? ats : aas) want += line + "\n";
     std::string path = dir.file("BLANK");
-    ASSERT_TRUE(write_template(kind, std::fopen(path.c_str(), "w"), "MACH"));
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(write_template(kind, file, "MACH"));
+    std::fclose(file);
     EXPECT_EQ(file_text(path), want);
   }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/checks.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -15,6 +16,14 @@
 namespace {
 
 struct FrameTest : user_dir_test {};
+
+// Temporary record files of this process left in the user directory.
+std::vector<std::string> record_temporaries() {
+  std::vector<std::string> found;
+  for (const std::string& name : dir_names(user_dir_path))
+    if (name.rfind("tmp.$$$", 0) == 0) found.push_back(name);
+  return found;
+}
 
 state_array with_transitions(int32_t count, const std::vector<triple_entry>& trans) {
   state_array states(count);
@@ -105,19 +114,19 @@ TEST_F(FrameTest, LongRecordWrapsAfterColumn74WithTheIndent) {
   }
   EXPECT_GE(count, 3);
   EXPECT_EQ(joined, text);
-  EXPECT_FALSE(std::filesystem::exists(temp_record_file()));
+  EXPECT_EQ(record_temporaries(), std::vector<std::string>{});
 }
 
 // A log that cannot be opened leaves the record in the temporary file.
 TEST_F(FrameTest, LongRecordStaysInTheTemporaryFileWithoutTheLog) {
   std::filesystem::create_directory(user_dir + "MAKEIT.TXT");
   append_long_record("R = Selfloop(G,[1])  (1,1)", 4);
-  std::ifstream in(temp_record_file(), std::ios::binary);
-  std::stringstream kept;
-  kept << in.rdbuf();
-  EXPECT_EQ(kept.str(), "R = Selfloop(G,[1])  (1,1)\n\n");
-  EXPECT_EQ(temp_record_path(4), 0);
-  EXPECT_TRUE(std::filesystem::exists(temp_record_file()));
+  std::vector<std::string> kept = record_temporaries();
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string temp = user_dir + kept[0];
+  EXPECT_EQ(::read_text(temp), "R = Selfloop(G,[1])  (1,1)\n\n");
+  EXPECT_EQ(temp_record_path(temp, 4), 0);
+  EXPECT_TRUE(std::filesystem::exists(temp));
 }
 
 TEST_F(FrameTest, NoRecordWithoutAResultFile) {
@@ -125,18 +134,20 @@ TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   name_slot result{"R", user_dir + "R.TDS"};
 
   start_memory_console("\r");
-  processing_note();
-  mem_error = 1;
-  finish_tds(result, automaton, "R = Op(G)");
+  run_procedure([&] {
+    start_processing();
+    mem_error = 1;
+    finish(result, automaton, "R = Op(G)");
+  });
   EXPECT_EQ(mem_error, 0);
   EXPECT_NE(screen_text().find("Problem too large -- out of memory!"), std::string::npos);
 
   // A directory in the result's place makes the write fail.
   std::filesystem::create_directory(user_dir + "R.TDS");
   start_memory_console("\r");
-  processing_note();
+  start_processing();
   ::testing::internal::CaptureStderr();
-  finish_tds(result, automaton, "R = Op(G)");
+  finish(result, automaton, "R = Op(G)");
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(cancelled, 1);
   EXPECT_FALSE(std::filesystem::exists(user_dir + "MAKEIT.TXT"));
@@ -144,8 +155,8 @@ TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   std::filesystem::remove(user_dir + "R.TDS");
   cancelled = 0;
   start_memory_console("\r");
-  processing_note();
-  finish_tds(result, automaton, "R = Op(G)");
+  start_processing();
+  finish(result, automaton, "R = Op(G)");
   EXPECT_EQ(makeit(), "R = Op(G)  (2,1)\n\n");
 }
 

@@ -10,6 +10,7 @@
 
 #include "shell/config.h"
 #include "shell/console.h"
+#include "shell/frame.h"
 #include "shell/menus.h"
 #include "shell/names.h"
 #include "shell/startup.h"
@@ -136,11 +137,11 @@ TEST_F(MenusTest, UnwiredCodeSaysNotYetAvailable) {
   EXPECT_EQ(rows[2], "  Press a key to continue");
 }
 
-TEST_F(MenusTest, OutOfMemoryInAProcedureKeepsTheSession) {
+TEST_F(MenusTest, OutOfMemoryThrownOutOfADialogKeepsTheSession) {
   menu_entry* entry = find_menu_entry(menu_kind::atg, "4");
   ASSERT_NE(entry, nullptr);
   procedure wired = entry->run;
-  entry->run = [] { throw std::bad_alloc(); };
+  entry->run = [] { run_procedure([] { throw std::bad_alloc(); }); };
   start_memory_console("4\rx");
   EXPECT_NO_THROW(atg_menu());
   entry->run = wired;

@@ -231,7 +231,9 @@ TEST_F(TemplatesTest, LargestSizeAccepted) {
 TEST_F(TemplatesTest, BlankTemplateWithSizeFilledInParses) {
   for (template_kind kind : {ats, aas}) {
     std::string path = (dir / "BLANK").string();
-    ASSERT_TRUE(write_template(kind, std::fopen(path.c_str(), "w"), "MACH"));
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(write_template(kind, file, "MACH"));
+    std::fclose(file);
     std::string text = read(path);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kind == ats ? 30 : 38);
     EXPECT_EQ(text.rfind(kind == ats ? "# VORK ATS Template\n\nMACH\n" : "# VORK AAS Template\n\nMACH\n", 0), 0u);

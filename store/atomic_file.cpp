@@ -1,0 +1,122 @@
+// Files replaced whole: temporary file, flush, rename.
+#include "store/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr char temp_marker[] = ".vork-tmp.";
+
+// The temporary file being written, kept where a signal handler can reach it
+// without allocating. One writer at a time: the system has one thread.
+char open_temporary[4096] = "";
+
+void remember(const std::string& temp) {
+  if (temp.size() < sizeof open_temporary) {
+    std::memcpy(open_temporary, temp.c_str(), temp.size() + 1);
+  } else {
+    open_temporary[0] = '\0';
+  }
+}
+
+void forget() { open_temporary[0] = '\0'; }
+
+mode_t creation_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The process id written into a temporary name, or 0 when the name is not one.
+long temporary_owner(const std::string& name) {
+  std::size_t at = name.rfind(temp_marker);
+  if (at == std::string::npos) return 0;
+  const char* digits = name.c_str() + at + sizeof temp_marker - 1;
+  char* end = nullptr;
+  long pid = std::strtol(digits, &end, 10);
+  if (end == digits || *end != '.' || std::strlen(end + 1) != 6) return 0;
+  return pid;
+}
+
+}  // namespace
+
+bool atomic_open(atomic_file& file, const std::string& path) {
+  file.path = path;
+  file.temp = path + temp_marker + std::to_string(::getpid()) + ".XXXXXX";
+  file.fd = ::mkostemp(file.temp.data(), O_CLOEXEC);
+  if (file.fd < 0) {
+    file.temp.clear();
+    return false;
+  }
+  remember(file.temp);
+  ::fchmod(file.fd, creation_mode());
+  return true;
+}
+
+commit_status atomic_commit(atomic_file& file) {
+  commit_status status = commit_status::done;
+  if (::fsync(file.fd) != 0) status = commit_status::sync_failed;
+  if (::close(file.fd) != 0 && status == commit_status::done) status = commit_status::close_failed;
+  file.fd = -1;
+  if (status == commit_status::done && ::rename(file.temp.c_str(), file.path.c_str()) != 0)
+    status = commit_status::rename_failed;
+  if (status != commit_status::done) ::unlink(file.temp.c_str());
+  forget();
+  file.temp.clear();
+  return status;
+}
+
+void atomic_abandon(atomic_file& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  if (!file.temp.empty()) ::unlink(file.temp.c_str());
+  forget();
+  file.temp.clear();
+}
+
+bool write_file_atomically(const std::string& path, const std::function<bool(std::FILE*)>& body) {
+  atomic_file file;
+  bool ok = atomic_open(file, path);
+  if (ok) {
+    int fd = ::dup(file.fd);
+    std::FILE* out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (out == nullptr && fd >= 0) ::close(fd);
+    ok = out != nullptr && body(out);
+    if (out != nullptr) ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
+    if (out != nullptr) std::fclose(out);
+    if (ok) {
+      ok = atomic_commit(file) == commit_status::done;
+    } else {
+      atomic_abandon(file);
+    }
+  }
+  if (!ok) std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+  return ok;
+}
+
+bool is_temporary_name(const std::string& name) { return temporary_owner(name) > 0; }
+
+void remove_stale_temporaries(const std::string& directory) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return;
+  while (dirent* item = ::readdir(dir)) {
+    long pid = temporary_owner(item->d_name);
+    if (pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::string path = (directory.empty() ? "." : directory) + "/" + item->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
+void remove_open_temporary() {
+  if (open_temporary[0] != '\0') ::unlink(open_temporary);
+}
