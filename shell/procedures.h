@@ -16,3 +16,8 @@ void sync_procedure();         // TTG 3
 void meet_procedure();         // TTG 4
 void comp_procedure();         // ATG 4
 void supcon_procedure();       // TTG 5
+void timed_graph_procedure();  // ATG 3
+void condat_procedure();       // TTG 7
+void isomorph_tds_procedure(); // TTG I
+void isomorph_ads_procedure(); // ATG I
+void nonconflict_procedure();  // TTG N
