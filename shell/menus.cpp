@@ -47,9 +47,9 @@ static menu_entry ttg_entries[] = {
     {"E", nullptr},    // edit_tds_procedure
     {"B", recode_tds_procedure},
     {"U", show_directory},
-    {"SE", nullptr},   // show_tds_procedure
-    {"SA", nullptr},   // show_dat_procedure
-    {"SX", nullptr},   // show_txt_procedure
+    {"SE", show_tds_procedure},
+    {"SA", show_dat_procedure},
+    {"SX", show_txt_procedure},
     {"FE", nullptr},   // file_tds_procedure (listing)
     {"FA", nullptr},   // file_dat_procedure (listing)
     {"FD", file_ats_procedure},
@@ -73,7 +73,7 @@ static menu_entry atg_entries[] = {
     {"E", nullptr},   // edit_ads_procedure
     {"B", recode_ads_procedure},
     {"U", show_directory},
-    {"SE", nullptr},  // show_ads_procedure
+    {"SE", show_ads_procedure},
     {"FE", nullptr},  // file_ads_procedure (listing)
     {"FD", file_aas_procedure},
     {"GA", nullptr},  // export_davinci_a_procedure
