@@ -161,6 +161,30 @@ TEST_F(ProcShowTest, ControlDataRefusedBySeAndListedBySa) {
   EXPECT_TRUE(ever_shown("U is:  Uncontrollable."));
 }
 
+TEST_F(ProcShowTest, ControlDataPagesWithNAndP) {
+  tds control;
+  control.initial = -1;
+  control.states.resize(60);
+  for (auto& record : control.states)
+    for (uint16_t e = 1; e <= 13; e += 2) record.trans.push_back({0, e});  // 7 entries: a line each
+  put_tds("P", control, -1);
+  run(show_dat_procedure, "P\rnnp\x1b");
+  const auto& screens = memory_screens();
+  ASSERT_GE(screens.size(), 4u);
+  const std::string& page2 = screens[screens.size() - 3];
+  EXPECT_EQ(screens.back(), page2);
+  EXPECT_NE(screens[screens.size() - 2], page2);
+  EXPECT_EQ(page2.find("P is:"), std::string::npos);
+  EXPECT_NE(page2.find("Press <Enter> or n to page table, p to page back or <ESC> to cancel"), std::string::npos);
+  // The second page goes on with the state after the last one of the first.
+  const std::string& page1 = screens[screens.size() - 4];
+  const std::size_t last = page1.rfind(":   1    3");
+  ASSERT_NE(last, std::string::npos);
+  const int state = std::stoi(page1.substr(page1.rfind('\n', last) + 1, last - page1.rfind('\n', last) - 1));
+  EXPECT_NE(page2.find(std::to_string(state + 1) + ":   1    3    5    7    9   11   13"), std::string::npos)
+      << page1 << page2;
+}
+
 TEST_F(ProcShowTest, EmptyControlData) {
   tds control;
   control.initial = -1;
