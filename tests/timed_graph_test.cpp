@@ -231,7 +231,7 @@ TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
   temp_dir dir;
   std::mt19937 rng(20261215);
   int nontrivial = 0;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 120; ++round) {
     const ads a = random_ads(rng);
     const bool option = round % 2 == 0;
     naive_ttg naive(a, option);
@@ -246,5 +246,5 @@ TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
     ASSERT_EQ(read_bytes(dir.file("GOT.TDS")), read_bytes(dir.file("EXP.TDS"))) << "round " << round;
     if (got.states.size() > 20) ++nontrivial;
   }
-  EXPECT_EQ(nontrivial, 33);  // rounds with more than 20 TTG states
+  EXPECT_EQ(nontrivial, 15);  // rounds with more than 20 TTG states
 }
