@@ -1,4 +1,4 @@
-// Timed graph: TTG states found by hash, timers and transitions kept flat.
+// Timed graph: TTG states found by hash, their timers kept flat.
 //
 // The hash table holds one 64-bit slot per TTG state: the top 28 bits of the
 // hash of its key (ATG state and timer values) and, below them, the offset of
@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include "ops/products.h"
+
 namespace {
 
 constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
@@ -30,6 +32,13 @@ constexpr uint64_t empty_slot = ~uint64_t{0};
 constexpr std::size_t initial_slots = std::size_t{1} << 12;
 // The home of a slot comes from its tag, so the table cannot outgrow it.
 constexpr std::size_t max_slots = std::size_t{1} << tag_bits;
+
+// Room for `count` items, doubling: the large lists of a big graph move to
+// huge pages as they grow, which spares a page fault per 4 KB filled.
+template <class T>
+inline void make_space(std::vector<T>& list, std::size_t count) {
+  if (count > list.capacity()) reserve_large(list, std::max(count, 2 * list.capacity()));
+}
 
 inline uint16_t default_of(const time_bound& b) {
   return b.upper != max_time_bound ? b.upper : b.lower;
@@ -70,7 +79,9 @@ void make_room(ttg_builder& b) {
     if (b.used_slots + 1 < b.slots.size()) return;  // fuller, still correct
     throw std::bad_alloc();
   }
-  std::vector<uint64_t> bigger(b.slots.size() * 2, empty_slot);
+  std::vector<uint64_t> bigger;
+  reserve_large(bigger, b.slots.size() * 2);  // probed at random: huge pages spare TLB misses
+  bigger.assign(b.slots.size() * 2, empty_slot);
   for (uint64_t entry : b.slots)
     if (entry != empty_slot) place_slot(bigger, entry);
   b.slots.swap(bigger);
@@ -94,6 +105,7 @@ candidate make_candidate(ttg_builder& b, int32_t source, int32_t atg_state, uint
   const std::vector<des_tran>& from = atg[static_cast<std::size_t>(b.atg_of[source])].trans;
   candidate c{b.keys.size(), into.size(), atg_state, 0, 0, event};
   if (c.at + key_header + c.count > offset_mask) throw std::bad_alloc();
+  make_space(b.keys, c.at + key_header + c.count);
   b.keys.resize(c.at + key_header + c.count);
   uint16_t* key = b.keys.data() + c.at;
   uint16_t* v = key + key_header;
@@ -144,6 +156,9 @@ int32_t settle_candidate(ttg_builder& b, const candidate& c, std::size_t& write_
   uint16_t* keys = b.keys.data();
   if (write_at != c.at) std::memmove(keys + write_at, keys + c.at, (key_header + c.count) * sizeof(uint16_t));
   put_word_pair(keys + write_at, static_cast<uint32_t>(s));
+  make_space(b.atg_of, b.atg_of.size() + 1);
+  make_space(b.status, b.status.size() + 1);
+  make_space(b.value_start, b.value_start.size() + 1);
   b.atg_of.push_back(c.atg_state);
   b.status.push_back(c.status);
   b.value_start.push_back(write_at + key_header);
@@ -237,8 +252,8 @@ void expand_state(ttg_builder& b, int32_t s, std::vector<candidate>& batch) {
   std::size_t write_at = batch.empty() ? b.keys.size() : batch[0].at;
   for (const candidate& c : batch) add_pending(b, settle_candidate(b, c, write_at), c.event);
   b.keys.resize(write_at);
-  b.trans.insert(b.trans.end(), b.pending.begin(), b.pending.end());
-  b.trans_start.push_back(b.trans.size());
+  make_space(b.trans_of, b.trans_of.size() + 1);
+  b.trans_of.emplace_back(b.pending.begin(), b.pending.end());
 }
 
 void start_builder(ttg_builder& b, const ads& atg, bool mark_default_only) {
@@ -254,11 +269,10 @@ void start_builder(ttg_builder& b, const ads& atg, bool mark_default_only) {
                   static_cast<uint16_t>(atg.states[0].status & ~scratch_flags), tick_event};
   std::size_t write_at = 0;
   settle_candidate(b, first, write_at);
-  b.trans_start.push_back(0);
 }
 
-// State records from the flat lists.
-void make_records(const ttg_builder& b, tds& result) {
+// State records from the flat lists; the transition lists move over.
+void make_records(ttg_builder& b, tds& result) {
   const state_array& atg = *b.atg;
   const std::size_t n = b.atg_of.size();
   if (n > static_cast<std::size_t>(INT32_MAX) || !resize_states(result.states, static_cast<int32_t>(n)))
@@ -273,8 +287,7 @@ void make_records(const ttg_builder& b, tds& result) {
     r.timers.resize(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k)
       r.timers[k] = timer_entry{labels[k].event, b.keys[b.value_start[s] + k]};
-    r.trans.assign(b.trans.begin() + static_cast<std::ptrdiff_t>(b.trans_start[s]),
-                   b.trans.begin() + static_cast<std::ptrdiff_t>(b.trans_start[s + 1]));
+    r.trans = std::move(b.trans_of[s]);
   }
 }
 
@@ -292,7 +305,8 @@ bool timed_graph(const ads& atg, bool mark_default_only, tds& result) {
     make_records(b, result);
     // Forcible: the labels other than tick that occur and whose bound says so.
     std::vector<uint8_t> used(label_space, 0);
-    for (const des_tran& t : b.trans) used[t.event] = 1;
+    for (const des_state& s : result.states)
+      for (const des_tran& t : s.trans) used[t.event] = 1;
     for (const time_bound& t : atg.bounds)
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
   } catch (const std::bad_alloc&) {

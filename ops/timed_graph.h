@@ -3,8 +3,8 @@
 // A TTG state is an ATG state with one timer per transition of that state,
 // in transition order, so its timer labels are those of its ATG state's
 // transitions and only the values need keeping. While the graph is built the
-// values of all states lie in one pool, state s's at value_start[s], and the
-// transitions in one flat list (CSR); a hash over (ATG state, values) finds
+// values of all states lie in one pool, state s's at value_start[s], beside
+// flat per-state arrays (ATG state, status); a hash over (ATG state, values) finds
 // the one existing state equal to a candidate, which is the state a scan of
 // the states made for that ATG state would find, so the numbering is the
 // breadth-first one: by number, successors in ascending transition order,
@@ -33,7 +33,7 @@ uint16_t default_timer(const time_bound_list& bounds, uint16_t event);
 // expanded in number order. `keys` holds per state a header of four 16-bit
 // words (state number, ATG state; low half first) and then its timer values;
 // value_start[s] is where state s's values begin. The state being expanded
-// collects its transitions in `pending` until they join the flat list.
+// collects its transitions in `pending` until they are complete.
 struct ttg_builder {
   const state_array* atg = nullptr;
   bool mark_default_only = true;
@@ -42,8 +42,9 @@ struct ttg_builder {
   std::vector<uint16_t> status;       // per TTG state: marked flag and vocal field
   std::vector<uint64_t> value_start;  // per TTG state: its first value in `keys`
   std::vector<uint16_t> keys;
-  std::vector<uint64_t> trans_start;  // expanded states + 1 entries
-  std::vector<des_tran> trans;
+  // Per expanded state its finished transition list, made once in the size
+  // it keeps: the records take these lists over when the graph is done.
+  std::vector<std::vector<des_tran>> trans_of;
   std::vector<des_tran> pending;      // transitions of the state being expanded
   std::vector<uint64_t> slots;        // hash of the states' keys (see timed_graph.cpp)
   std::size_t used_slots = 0;
