@@ -98,8 +98,12 @@ struct candidate {
 };
 
 // Appends the key of the successor of `source` entering `atg_state` by
-// `event`: update_timers for an event, a count-down for tick.
-candidate make_candidate(ttg_builder& b, int32_t source, int32_t atg_state, uint16_t event) {
+// `event`: a count-down when time passes (the source's own ATG state), else
+// update_timers. An ATG transition labelled 0, which an activity graph
+// should not have, is an event like any other here: its target gets timers
+// for its own transitions, so every key keeps the length its ATG state gives.
+candidate make_candidate(ttg_builder& b, int32_t source, int32_t atg_state, uint16_t event,
+                         bool time_passes) {
   const state_array& atg = *b.atg;
   const std::vector<des_tran>& into = atg[static_cast<std::size_t>(atg_state)].trans;
   const std::vector<des_tran>& from = atg[static_cast<std::size_t>(b.atg_of[source])].trans;
@@ -111,7 +115,7 @@ candidate make_candidate(ttg_builder& b, int32_t source, int32_t atg_state, uint
   uint16_t* v = key + key_header;
   const uint16_t* old = b.keys.data() + b.value_start[source];
   put_word_pair(key + 2, static_cast<uint32_t>(atg_state));
-  if (event == tick_event) {
+  if (time_passes) {
     for (std::size_t k = 0; k < c.count; ++k) v[k] = old[k] > 0 ? old[k] - 1 : 0;
   } else {
     // The walk of update_timers over the source's labels and values.
@@ -120,7 +124,7 @@ candidate make_candidate(ttg_builder& b, int32_t source, int32_t atg_state, uint
       const uint16_t e = into[k].event;
       while (i < from.size() && from[i].event < e) ++i;
       if (i < from.size() && from[i].event == e) {
-        v[k] = e == event ? default_of(b.bound_of[e]) : old[i];
+        v[k] = e == event && event != tick_event ? default_of(b.bound_of[e]) : old[i];
         ++i;
       } else {
         v[k] = default_of(b.bound_of[e]);
@@ -129,7 +133,7 @@ candidate make_candidate(ttg_builder& b, int32_t source, int32_t atg_state, uint
   }
   c.status = atg[static_cast<std::size_t>(atg_state)].status & ~scratch_flags;
   if (b.mark_default_only) {
-    bool at_default = event != tick_event;
+    bool at_default = !time_passes;
     for (std::size_t k = 0; at_default && k < c.count; ++k)
       at_default = v[k] == default_of(b.bound_of[into[k].event]);
     if (!at_default) c.status &= static_cast<uint16_t>(~marked_flag);
@@ -196,7 +200,8 @@ void update_timers(std::vector<timer_entry>& timers, const std::vector<des_tran>
   for (const des_tran& t : trans) {
     while (i < timers.size() && timers[i].event < t.event) ++i;  // labels gone
     if (i < timers.size() && timers[i].event == t.event) {
-      uint16_t v = t.event == event ? default_timer(bounds, t.event) : timers[i].timer;
+      uint16_t v = t.event == event && event != tick_event ? default_timer(bounds, t.event)
+                                                           : timers[i].timer;
       next.push_back(timer_entry{t.event, v});
       ++i;
     } else {
@@ -207,7 +212,7 @@ void update_timers(std::vector<timer_entry>& timers, const std::vector<des_tran>
 }
 
 int32_t add_ttg_successor(ttg_builder& b, int32_t source, int32_t atg_state, uint16_t event) {
-  const candidate c = make_candidate(b, source, atg_state, event);
+  const candidate c = make_candidate(b, source, atg_state, event, event == tick_event);
   std::size_t write_at = c.at;
   const int32_t target = settle_candidate(b, c, write_at);
   b.keys.resize(write_at);
@@ -238,9 +243,9 @@ void expand_state(ttg_builder& b, int32_t s, std::vector<candidate>& batch) {
     } else {
       occurs = (t > 0 && finite && t <= upper - lower) || (t == 0 && !finite);
     }
-    if (occurs) batch.push_back(make_candidate(b, s, trans[k].target, trans[k].event));
+    if (occurs) batch.push_back(make_candidate(b, s, trans[k].target, trans[k].event, false));
   }
-  if (tick_possible) batch.push_back(make_candidate(b, s, x, tick_event));
+  if (tick_possible) batch.push_back(make_candidate(b, s, x, tick_event, true));
   // Fetch the home slots, then the keys they name, for all candidates at
   // once, so that their cache misses overlap.
   for (const candidate& c : batch) __builtin_prefetch(&b.slots[home_slot(c.tag, b.slots.size())]);

@@ -20,7 +20,8 @@
 // The design's update of a timer list on entering an ATG state with the
 // transitions `trans` after the event `event` (0 for none): a timer whose
 // label is gone is dropped, a new label gets its default timer, a kept label
-// keeps its value except the event's own, which restarts at its default.
+// keeps its value except the event's own, which restarts at its default
+// (event 0 names no event, so nothing restarts).
 // Afterwards there is one entry per transition, in transition order.
 void update_timers(std::vector<timer_entry>& timers, const std::vector<des_tran>& trans,
                    const time_bound_list& bounds, uint16_t event);
@@ -51,8 +52,9 @@ struct ttg_builder {
 };
 
 // Finds or makes the successor of `source` that enters ATG state `atg_state`
-// by `event` (tick: the same ATG state, timers counted down) and adds the
-// transition to the source's pending list. Returns the successor's number.
+// by `event` (tick: the source's own ATG state, timers counted down) and adds
+// the transition to the source's pending list, in label order for tick.
+// Returns the successor's number.
 // Throws bad_alloc when memory runs out.
 int32_t add_ttg_successor(ttg_builder& builder, int32_t source, int32_t atg_state, uint16_t event);
 

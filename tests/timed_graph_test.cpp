@@ -2,6 +2,7 @@
 // scanning construction compared with the hashed one on random activity graphs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,6 +205,21 @@ TEST(TimedGraphTest, UpdateTimersDropsAddsKeepsAndRestarts) {
   EXPECT_EQ(timers[0].timer, 2);
   EXPECT_EQ(timers[1].timer, 1);
   EXPECT_EQ(timers[2].timer, 7);
+}
+
+TEST(TimedGraphTest, TransitionLabelledZeroIsAnOrdinaryEvent) {
+  // An activity graph should not use label 0; one that does still gets timers
+  // sized to each state's transitions and sorted transition lists.
+  const ads a = make_ads(2, {{0, 0, 1}, {1, 1, 0}, {1, 3, 0}}, {0},
+                         {{0, 0, 1000, 0}, {1, 1, 2, 0}, {3, 0, 1000, 0}});
+  tds t;
+  ASSERT_TRUE(timed_graph(a, true, t));
+  for (const des_state& s : t.states) {
+    EXPECT_EQ(s.timers.size(), a.states[s.origin].trans.size());
+    EXPECT_TRUE(std::is_sorted(s.trans.begin(), s.trans.end(), tran_less));
+    for (std::size_t k = 1; k < s.trans.size(); ++k) EXPECT_FALSE(s.trans[k - 1] == s.trans[k]);
+  }
+  EXPECT_EQ(describe(t.states), "0*:0>0 0>1 | 1:0>2 3>0 | 2:0>3 1>0 3>0 | 3:1>0 3>0 | ");
 }
 
 TEST(TimedGraphTest, EmptyActivityGraphGivesEmptyTds) {
