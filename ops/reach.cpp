@@ -18,17 +18,11 @@ void clear_flag(state_array& states, uint16_t flag) {
 
 // Keep-map from the states carrying every bit of `flags`; the count of
 // retained states goes to `kept`.
-bool build_keep_map(const state_array& states, uint16_t flags, keep_map& keep, int32_t& kept) {
-  try {
-    keep.assign(states.size(), -1);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+void build_keep_map(const state_array& states, uint16_t flags, keep_map& keep, int32_t& kept) {
+  keep.assign(states.size(), -1);
   kept = 0;
   for (std::size_t i = 0; i < states.size(); ++i)
     if ((states[i].status & flags) == flags) keep[i] = kept++;
-  return true;
 }
 
 // The state_to_pair entries follow their states to their new numbers.
@@ -46,7 +40,7 @@ void compact_pair_codes(std::vector<int64_t>& codes, const keep_map& keep) {
 bool cut_to_flagged(state_array& states, uint16_t flags, std::vector<int64_t>* state_to_pair) {
   keep_map keep;
   int32_t kept = 0;
-  if (!build_keep_map(states, flags, keep, kept)) return false;
+  build_keep_map(states, flags, keep, kept);
   if (static_cast<std::size_t>(kept) == states.size()) return false;
   compact_states(states, keep);
   if (state_to_pair) compact_pair_codes(*state_to_pair, keep);
@@ -68,12 +62,7 @@ bool enqueue_state(state_queue& queue, int32_t state) {
     queue.items.erase(queue.items.begin(), queue.items.begin() + static_cast<std::ptrdiff_t>(queue.head));
     queue.head = 0;
   }
-  try {
-    queue.items.push_back(state);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  queue.items.push_back(state);
   return true;
 }
 
@@ -90,17 +79,21 @@ bool dequeue_state(state_queue& queue, int32_t& state) {
 void mark_reached(state_array& states, int32_t start) {
   std::size_t n = states.size();
   if (!in_range(start, n)) return;
-  state_queue queue;
-  if (!enqueue_state(queue, start)) return;
-  int32_t s;
-  while (dequeue_state(queue, s)) {
-    for (const des_tran& t : states[s].trans) {
-      if (!in_range(t.target, n)) continue;
-      des_state& target = states[t.target];
-      if (target.status & reached_flag) continue;
-      target.status |= reached_flag;
-      if (!enqueue_state(queue, t.target)) return;
+  try {
+    state_queue queue;
+    enqueue_state(queue, start);
+    int32_t s;
+    while (dequeue_state(queue, s)) {
+      for (const des_tran& t : states[s].trans) {
+        if (!in_range(t.target, n)) continue;
+        des_state& target = states[t.target];
+        if (target.status & reached_flag) continue;
+        target.status |= reached_flag;
+        enqueue_state(queue, t.target);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
   }
 }
 
@@ -214,14 +207,26 @@ void prune_time_bounds(time_bound_list& bounds, const event_list& used) {
 bool reach_states(state_array& states, std::vector<int64_t>* state_to_pair) {
   if (states.empty()) return false;
   mark_from_initial(states);
-  return cut_to_flagged(states, reached_flag, state_to_pair);
+  if (mem_error) return false;
+  try {
+    return cut_to_flagged(states, reached_flag, state_to_pair);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
 }
 
 bool trim_states(state_array& states, std::vector<int64_t>* state_to_pair) {
   if (states.empty()) return false;
   mark_from_initial(states);
   mark_coreachable(states);
-  return cut_to_flagged(states, scratch_flags, state_to_pair);
+  if (mem_error) return false;
+  try {
+    return cut_to_flagged(states, scratch_flags, state_to_pair);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
 }
 
 bool reach_tds(state_array& states, event_list& forcible) {

@@ -18,7 +18,8 @@ struct state_queue {
   std::vector<int32_t> items;
   std::size_t head = 0;
 };
-// False (and mem_error set) when the queue could not grow; nothing is queued.
+// Throws bad_alloc when the queue cannot grow (the operation using the queue
+// reports it); gives true.
 bool enqueue_state(state_queue& queue, int32_t state);
 // False when the queue is empty.
 bool dequeue_state(state_queue& queue, int32_t& state);

@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 vork_install_packages
-vork_build "$VORK_BUILD" Release
+VORK_TARGET=vork vork_build "$VORK_BUILD" Release
 
 vork_user_dir
 

@@ -53,13 +53,18 @@ vork_install_packages() {
 }
 
 # vork_build BUILD_DIR BUILD_TYPE [cmake options...]
+# VORK_TARGET, when set, builds that target alone (run.sh needs only vork).
 vork_build() {
   local dir="$1" type="$2"
   shift 2
   local jobs
   jobs="$(nproc 2>/dev/null || echo 2)"
   cmake -S "$VORK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@"
-  cmake --build "$dir" -j "$jobs"
+  if [ -n "${VORK_TARGET:-}" ]; then
+    cmake --build "$dir" -j "$jobs" --target "$VORK_TARGET"
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
 }
 
 # vork_user_dir: the default user directory USER in the current directory,

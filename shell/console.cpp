@@ -63,6 +63,10 @@ static void store_char(char c) {
     screen.column = 0;
     return;
   }
+  // A control or non-ASCII byte (from a file name, say) would act on the
+  // terminal or the transcript instead of standing in its cell.
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte < 32 || byte > 126) c = '?';
   screen.chars[screen.row][screen.column] = c;
   screen.attrs[screen.row][screen.column] = default_attr;
   mark_dirty(screen.row);
@@ -225,6 +229,8 @@ void ring_bell() {
 }
 
 int read_key() { return wait_key(); }
+
+void refresh_screen() { show_screen(); }
 
 int upper_key(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 

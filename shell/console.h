@@ -60,6 +60,9 @@ void legend_lines(const std::string& line1, const std::string& line2);
 void memory_note();
 void return_prompt();
 void ring_bell();  // honours the bell setting
+// Shows the screen model on the terminal now, between two waits for a key
+// (live progress); headless and in memory nothing happens.
+void refresh_screen();
 
 // Keyboard.
 int read_key();  // Page Up "U", Page Down "D", other special keys 0

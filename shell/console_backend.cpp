@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include "shell/console_backend.h"
+
+#include "store/atomic_file.h"
+#include "store/messages.h"
 
 namespace {
 
@@ -42,6 +46,7 @@ bool input_ended = false;
 bool curses_on = false;
 bool too_small = false;
 bool exit_hooks_set = false;
+std::FILE* terminal_out = nullptr;  // the controlling terminal, when stdout is not one
 const char enlarge_request[] = "Please enlarge the terminal to 80 x 25";
 // Consecutive read errors after which the terminal counts as gone.
 constexpr int max_read_errors = 1000;
@@ -73,8 +78,10 @@ void write_headless_screen() {
   std::string text;
   if (!take_changed_screen(text)) return;
   text += "\f\n";
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  // A reader that went away (the output closed early) ends the run like
+  // any other fatal stop.
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    fatal_stop("vork: standard output cannot be written\n");
 }
 
 void capture_stderr() {
@@ -124,6 +131,7 @@ void restore_terminal() {
 }
 
 void on_exit_signal(int sig) {
+  remove_open_temporary();  // a half-written result never stays behind
   restore_terminal();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -136,7 +144,7 @@ void set_exit_hooks() {
   struct sigaction action {};
   action.sa_handler = on_exit_signal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
 }
 
 void reset_capture() {
@@ -158,10 +166,20 @@ chtype curses_attr(uint8_t attr) {
   return COLOR_PAIR(pair) | bright;
 }
 
+// Messages of the file layer not yet shown (headless and in memory; under
+// curses they arrive through the error-stream pipe).
+std::string pending_messages;
+
+void keep_message(const std::string& text) {
+  if (pending_messages.size() < static_cast<std::size_t>(stderr_pipe_size)) pending_messages += text;
+}
+
 // Shown on the bottom row, which no dialogue uses, until the screen is next
-// cleared: the text of the latest messages, joined into one line.
+// cleared: the text of the latest messages, joined into one line. So a
+// message stays readable on the screen that follows it, until the next key.
 void show_stderr_text() {
-  std::string text = take_stderr();
+  std::string text = take_stderr() + pending_messages;
+  pending_messages.clear();
   if (text.empty()) return;
   std::string line;
   for (char c : text) {
@@ -182,12 +200,30 @@ void show_stderr_text() {
   screen.dirty_rows |= 1u << row;
 }
 
+// The request to enlarge, broken between words to fit however narrow the
+// terminal is.
+void put_wrapped(const std::string& text) {
+  const std::size_t width = COLS > 0 ? static_cast<std::size_t>(COLS) : 1;
+  std::size_t start = 0;
+  int row = 0;
+  while (start < text.size() && row < LINES) {
+    std::size_t end = std::min(text.size(), start + width);
+    if (end < text.size()) {
+      std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > start) end = blank;
+    }
+    mvaddnstr(row++, 0, text.c_str() + start, static_cast<int>(end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
+}
+
 void draw_terminal() {
   if (LINES < screen_rows || COLS < screen_cols) {
     if (!too_small) {
       too_small = true;
       erase();
-      mvaddnstr(0, 0, enlarge_request, COLS);
+      put_wrapped(enlarge_request);
       refresh();
     }
     return;
@@ -279,6 +315,7 @@ void read_more_input() {
 }
 
 int headless_key() {
+  show_stderr_text();
   write_headless_screen();
   for (;;) {
     if (input_pos < input.size()) {
@@ -301,6 +338,7 @@ int headless_key() {
 }
 
 int memory_key() {
+  show_stderr_text();
   std::string text;
   if (take_changed_screen(text)) screens.push_back(text);
   if (memory_pos >= memory_keys.size()) throw console_end_of_input{};
@@ -355,7 +393,18 @@ void start_terminal_console() {
   stop_console();
   reset_screen_model();
   set_exit_hooks();
-  if (newterm(nullptr, stdout, stdin) == nullptr) fatal_stop("vork: cannot open the terminal\n");
+  // With standard output piped away the screen still belongs on the
+  // terminal the keys come from: curses would otherwise size and draw it
+  // into the pipe, and leave the keyboard's terminal raw.
+  std::FILE* out = stdout;
+  if (!isatty(STDOUT_FILENO)) {
+    if (terminal_out == nullptr) terminal_out = std::fopen("/dev/tty", "w");
+    if (terminal_out == nullptr)
+      fatal_stop("vork: standard output is not a terminal and the controlling terminal cannot "
+                 "be opened\n");
+    out = terminal_out;
+  }
+  if (newterm(nullptr, out, stdin) == nullptr) fatal_stop("vork: cannot open the terminal\n");
   curses_on = true;
   set_escdelay(0);
   cbreak();
@@ -376,6 +425,10 @@ void start_headless_console() {
   input.clear();
   input_pos = 0;
   input_ended = false;
+  pending_messages.clear();
+  set_message_listener(keep_message);
+  set_exit_hooks();
+  signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write
   active = backend_kind::headless;
 }
 
@@ -386,6 +439,8 @@ void start_memory_console(const std::string& keys) {
   memory_keys = keys;
   memory_pos = 0;
   screens.clear();
+  pending_messages.clear();
+  set_message_listener(keep_message);
   active = backend_kind::memory;
 }
 
@@ -397,6 +452,8 @@ void stop_console() {
   std::string pending = (active == backend_kind::terminal) ? take_stderr() : std::string();
   restore_terminal();
   if (!pending.empty()) std::fputs(pending.c_str(), stderr);
+  set_message_listener(nullptr);
+  pending_messages.clear();
   active = backend_kind::none;
 }
 

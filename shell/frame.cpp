@@ -1,10 +1,13 @@
 // Procedure frame: the course of a procedure, operands, results, refusals.
 #include "shell/frame.h"
+#include "store/messages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "store/io_desff.h"
+#include "store/progress.h"
 
 int cancelled = 0;
 
@@ -14,6 +17,24 @@ namespace {
 int dialog_row = 0;
 // Two message lines still fit above the legend rows 22 and 23.
 constexpr int last_message_row = 20;
+
+// Live progress on the note's row once a computation has run this long,
+// updated at most this often.
+constexpr auto progress_delay = std::chrono::seconds(1);
+constexpr auto progress_interval = std::chrono::milliseconds(250);
+std::chrono::steady_clock::time_point processing_since, progress_shown;
+
+void show_progress(const char* what, uint64_t count) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - processing_since < progress_delay || now - progress_shown < progress_interval) return;
+  progress_shown = now;
+  const int row = cursor_row(), column = cursor_column();
+  set_cursor(1, 24);
+  clear_to_eol();
+  put_format("Processing:  Please wait...  %llu %s", static_cast<unsigned long long>(count), what);
+  set_cursor(column + 1, row + 1);
+  refresh_screen();
+}
 
 void free_memory_note() {
   clear_row(22);
@@ -33,6 +54,7 @@ void run_procedure(const std::function<void()>& dialog) {
     // Whatever the dialog held is released by now; the result is not written.
     mem_error = 1;
   }
+  set_progress_listener(nullptr);
   if (mem_error) {
     mem_error = 0;
     memory_note();
@@ -58,11 +80,15 @@ void start_processing() {
   set_cursor(1, 24);
   put_text("Processing:  Please wait...");
   take_start_time();
+  processing_since = std::chrono::steady_clock::now();
+  progress_shown = processing_since;
+  set_progress_listener(show_progress);
 }
 
 void message_line() { set_cursor(1, std::min(dialog_row + 1, last_message_row) + 1); }
 
 void end_of_processing() {
+  set_progress_listener(nullptr);
   set_cursor(1, 24);
   clear_to_eol();
 }
@@ -98,7 +124,7 @@ std::string slot_base(const name_slot& slot) { return file_path(slot.name, ""); 
 // computation on it read outside the array; it is refused before any use.
 bool refuse_unsound(const name_slot& slot, const state_array& states) {
   if (operand_is_sound(states)) return false;
-  std::fprintf(stderr, "Corrupted DES file: %s\n", slot.path.c_str());
+  file_message("Corrupted DES file: %s\n", slot.path.c_str());
   cancelled = 1;
   return true;
 }
@@ -114,6 +140,8 @@ bool refuse_control_data(int32_t initial_word, const std::string& extra_line) {
   cancelled = 1;
   return true;
 }
+
+void refuse_control_data_operand() { processing_refusal({"This is a DAT file."}); }
 
 // --- Results and records ------------------------------------------------------
 
@@ -134,6 +162,19 @@ bool result_written(long size) {
   if (size != 0) return true;
   cancelled = 1;
   if (!mem_error) return_prompt();
+  return false;
+}
+
+bool result_fits(const name_slot& result, const state_array& states) {
+  constexpr long most_states = static_cast<long>(max_tran_state) + 1;
+  if (static_cast<long>(states.size()) <= most_states) return true;
+  message_line();
+  put_format("%s has %ld states; a file holds at most %ld.", result.name.c_str(),
+             static_cast<long>(states.size()), most_states);
+  new_line();
+  put_format("%s was not filed.", result.name.c_str());
+  return_prompt();
+  cancelled = 1;
   return false;
 }
 

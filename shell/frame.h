@@ -79,11 +79,11 @@ std::string slot_base(const name_slot& slot);
 // it is reported on stderr, naming the slot's file; sets `cancelled`, gives true.
 bool refuse_unsound(const name_slot& slot, const state_array& states);
 
-// Reads the operand of the slot in its form. A file that cannot be read (the
-// reader has said why on stderr) or that is unsound sets `cancelled` and
-// gives false.
+// Reads the operand of the slot in its form, as stored. A file that cannot
+// be read (the reader has said why) or that is unsound sets `cancelled` and
+// gives false. For the procedures that show, list or export a file.
 template <class A>
-bool load_operand(const name_slot& slot, const automaton_form<A>& form, A& automaton) {
+bool read_operand(const name_slot& slot, const automaton_form<A>& form, A& automaton) {
   int32_t code = form.code;
   if (!form.read(automaton, code, slot_base(slot))) {
     cancelled = 1;
@@ -91,6 +91,21 @@ bool load_operand(const name_slot& slot, const automaton_form<A>& form, A& autom
   }
   automaton.initial = code;
   return !refuse_unsound(slot, automaton.states);
+}
+
+// The refusal of control data where an automaton is wanted: "This is a DAT
+// file." under the dialog, return_prompt, `cancelled` set.
+void refuse_control_data_operand();
+
+// read_operand for the procedures that compute an automaton: control data
+// under an automaton's name are refused, since a result carrying their
+// initial word would be written as a .DAT over another file.
+template <class A>
+bool load_operand(const name_slot& slot, const automaton_form<A>& form, A& automaton) {
+  if (!read_operand(slot, form, automaton)) return false;
+  if (form.code == -1 || automaton.initial != -1) return true;
+  refuse_control_data_operand();
+  return false;
 }
 
 // Kind check for procedures that show, list or export a file: an initial
@@ -109,8 +124,13 @@ std::string record_text(const name_slot& result, const std::string& operation,
 // would claim a missing file) sets `cancelled` and, unless the writer ran
 // out of memory (reported by the frame), shows return_prompt; gives false.
 bool result_written(long size);
+// A result with more states than a transition can name cannot be filed: the
+// dialog says so (name, state count, limit) under the last prompt, then
+// return_prompt; `cancelled` is set, nothing is written, the old file stays.
+bool result_fits(const name_slot& result, const state_array& states);
 template <class A>
 bool write_result(const name_slot& result, const A& automaton, int32_t code) {
+  if (!result_fits(result, automaton.states)) return false;
   return result_written(form_of(automaton).write(automaton, code, slot_base(result)));
 }
 

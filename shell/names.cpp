@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "shell/console.h"
+#include "store/atomic_file.h"
 #include "shell/pager.h"
 
 std::string user_dir_path;
 std::string user_dir;
 name_slot first_name, second_name, third_name;
 
-// File names are typed into a field of this width.
-constexpr int name_length = 20;
 // The listing: three entries to a line from row 3; row 22 ends a page.
 constexpr int listing_first_row = 3;
 constexpr int listing_last_row = 22;
@@ -70,13 +69,20 @@ static int ask_overwrite(const std::string& name) {
 
 static bool overwrite_yes(int key) { return key == key_enter || key == 'Y' || key == 'y'; }
 
-// Prompt text, hint and a 20-character field; gives the editor's key.
+// Prompt text, hint and a 20-character field; gives the editor's key. A
+// prompt of two lines ("\n" between them) is always asked whole.
 static int prompt_name(const std::string& prompt, std::string& typed) {
-  if (cursor_row() >= 23) {
+  const int extra_lines = static_cast<int>(std::count(prompt.begin(), prompt.end(), '\n'));
+  if (cursor_row() + extra_lines >= 23) {
     clear_screen();
     new_line();
   }
-  put_text(prompt);
+  std::size_t start = 0;
+  for (std::size_t end; (end = prompt.find('\n', start)) != std::string::npos; start = end + 1) {
+    put_text(prompt.substr(start, end - start));
+    new_line();
+  }
+  put_text(prompt.substr(start));
   esc_hint();
   int key = edit_line(typed, name_length);
   new_line();
@@ -100,6 +106,10 @@ int ask_file_name(std::string& path, const std::string& extension, const std::st
         continue;
       }
     } else if (!safe) {
+      new_line();
+      put_format("Filename %s cannot be used: it leaves the user directory!", typed.c_str());
+      new_line();
+      new_line();
       continue;
     } else if (entry_exists(candidate)) {
       int key = ask_overwrite(typed);
@@ -150,7 +160,8 @@ int list_directory(const std::string& directory, std::vector<dir_entry>& entries
   if (dir == nullptr) return -1;
   while (dirent* item = readdir(dir)) {
     std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
+    // Files being written (or left by a killed writer) are no user's files.
+    if (name == "." || name == ".." || is_temporary_name(name)) continue;
     bool is_directory = item->d_type == DT_DIR;
     if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
       struct stat info;

@@ -17,6 +17,9 @@ struct name_slot {
 };
 extern name_slot first_name, second_name, third_name;
 
+// File names are typed into a field of this width.
+constexpr std::size_t name_length = 20;
+
 enum class name_mode { existing, new_file };
 
 // user_dir + name (up to two leading blanks removed) + upper-case extension.
@@ -33,7 +36,8 @@ struct dir_entry {
   std::string name;
   bool is_directory;
 };
-// Entries without "." and "..", sorted by name bytewise; -1 when unsearchable.
+// Entries without "." and ".." and without the temporary files of writers,
+// sorted by name bytewise; -1 when unsearchable.
 int list_directory(const std::string& directory, std::vector<dir_entry>& entries);
 // Menu key U.
 void show_directory();

@@ -226,8 +226,9 @@ void file_created(const automaton_form<Automaton>& k, const Automaton& automaton
   if (mem_error) return;
   check_nondeterminism(cancelled, automaton.states, first_name.name, false);
   if (cancelled || !write_result(first_name, automaton, 0)) return;
-  filed_as_note(first_name.name, first_name.name, k.extension);
+  // The record first: a session ended at the note keeps it.
   create_record(first_name.name, automaton);
+  filed_as_note(first_name.name, first_name.name, k.extension);
 }
 
 void create_tds_entry() {

@@ -70,6 +70,7 @@ void sync_procedure() {
     sync_product(first, second, product, maps);
     free_product_maps(maps);
     event_list blocked;
+    if (!mem_error && !result_fits(third_name, product.states)) return;
     if (!mem_error) {
       blocked = blocked_events(first.states, second.states, product.states);
       show_blocked_events(blocked);

@@ -15,9 +15,8 @@ void supcon_dialog() {
   if (!ask_operand(first_name, tds_form, "Enter name of plant generator TDS1 .............  ") ||
       !ask_operand(second_name, tds_form, "Enter name of legal language generator TDS2 ....  "))
     return;
-  put_text("Enter name of supremal");
-  new_line();
-  if (!ask_result(third_name, tds_form, "  controllable sublanguage generator TDS3 ......  "))
+  if (!ask_result(third_name, tds_form,
+                  "Enter name of supremal\n  controllable sublanguage generator TDS3 ......  "))
     return;
   start_processing();
   tds plant, legal, supervisor;

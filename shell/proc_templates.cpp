@@ -3,6 +3,7 @@
 // Option 1 files one template and reports its first errors with their line
 // numbers; option 2 files every template of the user directory without
 // asking and lists the files that failed, a page at a time.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,14 +106,43 @@ void file_one_template(const automaton_form<A>& form, const template_texts& text
   }
   if (!write_result(second_name, automaton, 0)) return;
   take_end_time();
-  filed_as_note(first_name.name, bare_name(second_name.name), form.extension);
+  // The record first: a session ended at the note keeps it.
   create_record(second_name.name, automaton);
+  filed_as_note(first_name.name, bare_name(second_name.name), form.extension);
 }
 
+// The extension in any letter case: a template named in lower case is one
+// the user meant to file, and hears why it was not.
 bool is_template_file(const dir_entry& entry, const std::string& extension) {
   const std::string& name = entry.name;
-  return !entry.is_directory && name.size() > extension.size() &&
-         name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+  if (entry.is_directory || name.size() <= extension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i)
+    if (upper_key(static_cast<unsigned char>(name[name.size() - extension.size() + i])) !=
+        extension[i])
+      return false;
+  return true;
+}
+
+// Why no name prompt could reach the automaton filed from this template, or
+// nullptr when one can: typed names are upper case, printable and at most
+// 20 characters long.
+const char* unreachable_reason(const std::string& file_name, const std::string& extension) {
+  const std::string base = file_name.substr(0, file_name.size() - extension.size());
+  for (unsigned char c : file_name)
+    if (c < 32 || c > 126) return "unusual character";
+  if (base.size() > name_length || base.front() == ' ') return "name too long";
+  for (unsigned char c : file_name)
+    if (c >= 'a' && c <= 'z') return "lower case";
+  return nullptr;
+}
+
+// A name as the failure list shows it: control and other unusual bytes
+// never reach the screen.
+std::string shown_name(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  return shown;
 }
 
 // Header of every page of the option 2 summary, as the first page had it
@@ -136,8 +166,12 @@ void page_failures(const template_texts& form, int successes,
         put_text("Failures:  ");
         std::size_t next = first;
         while (next < failures.size()) {
-          for (int column = 0; column < failures_per_row && next < failures.size(); ++column)
+          for (int column = 0; column < failures_per_row && next < failures.size(); ++column) {
+            // A long entry that would not fit the rest of the row starts the next one.
+            const std::size_t width = std::max<std::size_t>(failures[next].size(), 12) + 3;
+            if (column > 0 && cursor_column() + width > screen_cols) break;
             put_format("%-12s   ", failures[next++].c_str());
+          }
           new_line();
           if (next == failures.size() || cursor_row() > last_failure_row) break;
           put_format("%-11s", "");
@@ -161,6 +195,10 @@ void file_all_templates(const automaton_form<A>& form, const template_texts& tex
   std::vector<std::string> failures;
   for (const dir_entry& entry : entries) {
     if (!is_template_file(entry, form.template_extension)) continue;
+    if (const char* reason = unreachable_reason(entry.name, form.template_extension)) {
+      failures.push_back(shown_name(entry.name) + " (" + reason + ")");
+      continue;
+    }
     std::string name = entry.name.substr(0, entry.name.rfind('.'));
     A automaton;
     bool parsed = parse_template(user_dir + entry.name, template_mode::first_error, automaton).empty();

@@ -1,6 +1,8 @@
 // Start-up configuration: vork.ini, the user directory and the clock mode.
 #include "shell/startup.h"
 
+#include "store/atomic_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,8 @@ bool directory_usable(const std::string& path) {
 void set_user_directory(const std::string& path) {
   user_dir_path = path;
   user_dir = (!path.empty() && path.back() == '/') ? path : path + "/";
+  // What a killed run of this or another session left half-written.
+  remove_stale_temporaries(user_dir_path);
 }
 
 // The CLOCK line is read even when the directory line is stale, so a user

@@ -1,5 +1,6 @@
 // Files replaced whole: temporary file, flush, rename.
 #include "store/atomic_file.h"
+#include "store/messages.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -97,7 +98,7 @@ bool write_file_atomically(const std::string& path, const std::function<bool(std
       atomic_abandon(file);
     }
   }
-  if (!ok) std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+  if (!ok) file_message("Could not create file: %s\n", path.c_str());
   return ok;
 }
 

@@ -9,6 +9,7 @@
 // count is checked against the file before anything is allocated for it:
 // a damaged file costs at most its own size in memory and time.
 #include "store/io_desff.h"
+#include "store/messages.h"
 
 #include "store/atomic_file.h"
 
@@ -63,7 +64,7 @@ struct file_out {
 };
 
 void write_error(long written, long asked, int id) {
-  std::fprintf(stderr,
+  file_message(
                "%s: %d: a writing error has occurred, only %ld counts are written for a "
                "request of %ld counts\n",
                module_name, id, written, asked);
@@ -166,12 +167,12 @@ bool fits_layout(const state_array& states) {
     const des_state& s = states[k];
     if (s.trans.size() > static_cast<std::size_t>(max_state_trans) ||
         s.timers.size() > static_cast<std::size_t>(max_state_trans)) {
-      std::fprintf(stderr, "TDS file writing: state %ld has too many entries (abort)", static_cast<long>(k));
+      file_message("TDS file writing: state %ld has too many entries (abort)", static_cast<long>(k));
       return false;
     }
     for (const des_tran& t : s.trans)
       if (t.target < min_file_target || t.target > max_tran_state) {
-        std::fprintf(stderr, "TDS file writing: state %ld out of range (abort)",
+        file_message("TDS file writing: state %ld out of range (abort)",
                      static_cast<long>(t.target));
         return false;
       }
@@ -256,7 +257,7 @@ template <class Body>
 long write_file(const std::string& path, Body body) {
   atomic_file file;
   if (!atomic_open(file, path)) {
-    std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+    file_message("Could not create file: %s\n", path.c_str());
     return 0;
   }
   file_out out;
@@ -278,7 +279,7 @@ long write_file(const std::string& path, Body body) {
     case commit_status::sync_failed: write_error(0, size, 4); break;
     case commit_status::close_failed: write_error(0, size, 5); break;
     case commit_status::rename_failed:
-      std::fprintf(stderr, "Could not create file: %s\n", path.c_str());
+      file_message("Could not create file: %s\n", path.c_str());
       break;
   }
   return 0;
@@ -307,13 +308,7 @@ bool open_in(file_in& in, const std::string& path) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   in.fd = fd;
   in.left = static_cast<uint64_t>(st.st_size);
-  try {
-    in.buf.resize(static_cast<std::size_t>(std::min<uint64_t>(io_buffer_size, in.left + 1)));
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    ::close(fd);
-    return false;
-  }
+  in.buf.resize(static_cast<std::size_t>(std::min<uint64_t>(io_buffer_size, in.left + 1)));
   return true;
 }
 
@@ -351,7 +346,7 @@ std::size_t get_bytes(file_in& in, void* data, std::size_t size) {
 
 void read_error(const file_in& in, long got, long asked, int id) {
   if (in.quiet) return;
-  std::fprintf(stderr,
+  file_message(
                "%s: %d: a reading error has occurred, only %ld counts are readed for a "
                "request of %ld counts\n",
                module_name, id, got, asked);
@@ -359,7 +354,7 @@ void read_error(const file_in& in, long got, long asked, int id) {
 
 void reading_abort(const file_in& in, const char* what, long value) {
   if (in.quiet) return;
-  std::fprintf(stderr, "TDS file reading: %s %ld out of range (abort)", what, value);
+  file_message("TDS file reading: %s %ld out of range (abort)", what, value);
 }
 
 // Reads count items of item_size bytes into data. A count the rest of the
@@ -441,12 +436,12 @@ bool read_preamble(file_in& in, bool report) {
   }
   char sig[sizeof signature - 1];
   if (get_bytes(in, sig, sizeof sig) != sizeof sig || std::memcmp(sig, signature, sizeof sig) != 0) {
-    if (report) std::fputs("TDS file reading: signature is different (abort)", stderr);
+    if (report) file_message("%s", "TDS file reading: signature is different (abort)");
     return false;
   }
   unsigned char b[4];
   if (get_bytes(in, b, 4) != 4 || decode_u32(b) != endian_word) {
-    if (report) std::fputs("TDS file reading: endian is incorrect (abort)", stderr);
+    if (report) file_message("%s", "TDS file reading: endian is incorrect (abort)");
     return false;
   }
   return true;
@@ -455,24 +450,18 @@ bool read_preamble(file_in& in, bool report) {
 // Drops every record equal to an earlier one, keeping the stored order (the
 // forced events of control data are not sorted). Sorting positions instead of
 // scanning keeps a hostile list from making the load quadratic.
-bool drop_duplicates(std::vector<des_tran>& trans) {
-  try {
-    std::vector<uint32_t> order(trans.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return tran_less(trans[a], trans[b]); });
-    std::vector<char> keep(trans.size(), 1);
-    for (std::size_t i = 1; i < order.size(); ++i)
-      if (trans[order[i]] == trans[order[i - 1]]) keep[order[i]] = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < trans.size(); ++i)
-      if (keep[i]) trans[kept++] = trans[i];
-    trans.resize(kept);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
-  return true;
+void drop_duplicates(std::vector<des_tran>& trans) {
+  std::vector<uint32_t> order(trans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return tran_less(trans[a], trans[b]); });
+  std::vector<char> keep(trans.size(), 1);
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (trans[order[i]] == trans[order[i - 1]]) keep[order[i]] = 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < trans.size(); ++i)
+    if (keep[i]) trans[kept++] = trans[i];
+  trans.resize(kept);
 }
 
 des_tran decode_tran(uint32_t word) {
@@ -492,7 +481,10 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     return false;
   }
   if (!get_u32(in, length, 11) || !get_i32(in, n, 12) || !get_i32(in, initial, 13)) return false;
-  if (n < 0) {
+  // No transition can name a state beyond max_tran_state, and the writers
+  // refuse larger automata: a larger count is damage, and honouring it would
+  // cost memory in proportion to a few bytes of the file.
+  if (n < 0 || n > max_tran_state + 1) {
     reading_abort(in, "state count", n);
     return false;
   }
@@ -517,26 +509,30 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     std::vector<des_tran>& trans = states[state].trans;
     if (legacy) trans.clear();  // the legacy list is taken whole, as stored
     if (count == 0) continue;
-    try {
-      words.resize(4u * count);
-      if (!get_items(in, words.data(), 4, count, 17)) return false;
-      if (trans.empty()) trans.reserve(count);  // exact size in the normal case
-      bool ascending = true;
-      for (std::size_t i = 0; i < count; ++i) {
-        des_tran t = decode_tran(decode_u32(&words[4 * i]));
-        if (!trans.empty() && !tran_less(trans.back(), t)) ascending = false;
-        trans.push_back(t);
-      }
-      if (!ascending && !legacy) unsorted.push_back(state);
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return false;
+    words.resize(4u * count);
+    if (!get_items(in, words.data(), 4, count, 17)) return false;
+    if (trans.empty()) trans.reserve(count);  // exact size in the normal case
+    bool ascending = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      des_tran t = decode_tran(decode_u32(&words[4 * i]));
+      if (!trans.empty() && !tran_less(trans.back(), t)) ascending = false;
+      trans.push_back(t);
     }
+    if (!ascending && !legacy) unsorted.push_back(state);
   }
   std::sort(unsorted.begin(), unsorted.end());
   unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
+  // The lists of an automaton are sorted by contract, and every operation
+  // relies on it; only control data keep their stored order (the forced
+  // events follow the disabled ones).
   for (int32_t k : unsorted) {
-    if (!drop_duplicates(states[k].trans)) return false;
+    std::vector<des_tran>& trans = states[k].trans;
+    if (initial == -1) {
+      drop_duplicates(trans);
+    } else {
+      std::sort(trans.begin(), trans.end(), tran_less);
+      trans.erase(std::unique(trans.begin(), trans.end()), trans.end());
+    }
   }
   // Repeated sections of one state can exceed what a state may hold.
   for (int32_t k = 0; k < n; ++k)
@@ -578,15 +574,12 @@ bool read_forcible_block(file_in& in, event_list& forcible) {
     return false;
   }
   std::vector<unsigned char> bytes;
-  try {
-    bytes.resize(2u * static_cast<std::size_t>(count));
-    forcible.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  bytes.resize(2u * static_cast<std::size_t>(count));
+  forcible.resize(static_cast<std::size_t>(count));
   if (!get_items(in, bytes.data(), 2, static_cast<std::size_t>(count), 22)) return false;
   for (std::size_t i = 0; i < forcible.size(); ++i) forcible[i] = decode_u16(&bytes[2 * i]);
+  std::sort(forcible.begin(), forcible.end());
+  forcible.erase(std::unique(forcible.begin(), forcible.end()), forcible.end());
   return get_i32(in, end, 23);
 }
 
@@ -628,17 +621,12 @@ int read_timer_block(file_in& in, state_array& states) {
     if (state == terminator) return 1;
     uint16_t entries;
     if (!get_u16(in, entries, 43)) return 0;
-    try {
-      bytes.resize(4u * entries);
-      if (!get_items(in, bytes.data(), 4, entries, 44)) return 0;
-      std::vector<timer_entry>& timers = states[state].timers;
-      timers.resize(entries);
-      for (std::size_t i = 0; i < entries; ++i)
-        timers[i] = timer_entry{decode_u16(&bytes[4 * i]), decode_u16(&bytes[4 * i + 2])};
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return 0;
-    }
+    bytes.resize(4u * entries);
+    if (!get_items(in, bytes.data(), 4, entries, 44)) return 0;
+    std::vector<timer_entry>& timers = states[state].timers;
+    timers.resize(entries);
+    for (std::size_t i = 0; i < entries; ++i)
+      timers[i] = timer_entry{decode_u16(&bytes[4 * i]), decode_u16(&bytes[4 * i + 2])};
   }
 }
 
@@ -676,19 +664,21 @@ bool read_ads_blocks(file_in& in, ads& automaton) {
   if (count == -1 || count == 0) return true;
   uint16_t stored = static_cast<uint16_t>(count);
   std::vector<unsigned char> bytes;
-  try {
-    bytes.resize(8u * stored);
-    if (!get_items(in, bytes.data(), 8, stored, 52)) return false;
-    automaton.bounds.resize(stored);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  bytes.resize(8u * stored);
+  if (!get_items(in, bytes.data(), 8, stored, 52)) return false;
+  automaton.bounds.resize(stored);
   for (std::size_t i = 0; i < stored; ++i) {
     const unsigned char* r = &bytes[8 * i];
     automaton.bounds[i] =
         time_bound{decode_u16(r), decode_u16(r + 2), decode_u16(r + 4), decode_u16(r + 6)};
   }
+  // One bound per label, in label order; of two for one label the first stored stays.
+  std::vector<time_bound>& bounds = automaton.bounds;
+  auto by_event = [](const time_bound& a, const time_bound& b) { return a.event < b.event; };
+  std::stable_sort(bounds.begin(), bounds.end(), by_event);
+  bounds.erase(std::unique(bounds.begin(), bounds.end(),
+                           [](const time_bound& a, const time_bound& b) { return a.event == b.event; }),
+               bounds.end());
   return get_i32(in, end, 53);
 }
 
@@ -698,14 +688,17 @@ template <class Automaton, class Blocks>
 int read_file(Automaton& automaton, int32_t& code, const std::string& path, Blocks blocks) {
   free_states(automaton.states);
   file_in in;
-  if (!open_in(in, path)) {
-    std::fprintf(stderr, "Could not open file: %s\n", path.c_str());
-    return 0;
-  }
   int32_t initial = 0;
-  bool ok = read_preamble(in, true) && read_main_block(in, automaton.states, initial, false) &&
-            blocks(in, automaton);
+  bool opened = false, ok = false;
+  try {
+    opened = open_in(in, path);
+    ok = opened && read_preamble(in, true) &&
+         read_main_block(in, automaton.states, initial, false) && blocks(in, automaton);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+  }
   close_in(in);
+  if (!opened) file_message("Could not open file: %s\n", path.c_str());
   if (!ok) {
     free_states(automaton.states);
     return 0;
@@ -732,7 +725,7 @@ long write_ads(const ads& automaton, int32_t code, const std::string& base) {
   std::string path = extension_path(base, code, ".ADS");
   if (!fits_layout(automaton.states)) return 0;
   if (automaton.bounds.size() > UINT16_MAX) {
-    std::fprintf(stderr, "TDS file writing: time-bound count %ld out of range (abort)",
+    file_message("TDS file writing: time-bound count %ld out of range (abort)",
                  static_cast<long>(automaton.bounds.size()));
     return 0;
   }
@@ -762,9 +755,14 @@ int read_legacy_des(const std::string& base, state_array& states, int32_t& code)
   free_states(states);
   file_in in;
   in.quiet = true;
-  if (!open_in(in, extension_path(base, code, ".DES"))) return 0;
   int32_t initial = 0;
-  bool ok = read_preamble(in, false) && read_main_block(in, states, initial, true);
+  bool ok = false;
+  try {
+    ok = open_in(in, extension_path(base, code, ".DES")) && read_preamble(in, false) &&
+         read_main_block(in, states, initial, true);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+  }
   close_in(in);
   if (!ok) {
     free_states(states);

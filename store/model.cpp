@@ -105,12 +105,7 @@ template <class T, class Less>
 static bool sorted_insert(std::vector<T>& list, const T& item, Less less) {
   std::size_t pos;
   if (find_position(list, item, less, pos)) return false;
-  try {
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), item);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), item);
   return true;
 }
 
@@ -134,14 +129,8 @@ bool delete_tran(std::vector<des_tran>& trans, uint16_t event, int32_t target) {
 
 bool add_state_tran(state_array& states, int32_t state, uint16_t event, int32_t target) {
   if (state < 0) return false;
-  if (static_cast<std::size_t>(state) >= states.size()) {
-    try {
-      states.resize(static_cast<std::size_t>(state) + 1);
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return false;
-    }
-  }
+  if (static_cast<std::size_t>(state) >= states.size())
+    states.resize(static_cast<std::size_t>(state) + 1);
   return insert_tran(states[state].trans, event, target);
 }
 
@@ -153,12 +142,7 @@ bool append_tran(des_state& state, uint16_t event, int32_t target) {
     for (const des_tran& u : state.trans)
       if (u == t) return false;
   }
-  try {
-    state.trans.push_back(t);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  state.trans.push_back(t);
   return true;
 }
 

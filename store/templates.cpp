@@ -7,6 +7,10 @@
 // per following line, which is what tells the user where the header belongs.
 #include "store/templates.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -394,11 +398,28 @@ bool read_piece(std::FILE* file, char* buffer, std::size_t& length) {
   return true;
 }
 
+// Only a regular file is read: a FIFO would block the open until a writer
+// came, and a device such as /dev/zero would never end. Checked without
+// blocking; anything else counts as a file that cannot be read.
+std::FILE* open_regular_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "r");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
 std::vector<template_error> read_template(const std::string& path, template_mode mode,
                                           template_kind kind, state_array& states,
                                           event_list* forcible, time_bound_list* bounds) {
   template_reader r{kind, mode, states, forcible, bounds, {}, s_name, 0, 0, false, false, {}, {}};
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  std::FILE* file = open_regular_file(path);
   if (!file) {
     r.errors.push_back(template_error{template_no_file, -1, -1});
     return r.errors;

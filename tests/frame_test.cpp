@@ -81,13 +81,15 @@ TEST_F(FrameTest, LongNondeterminismListingPages) {
     trans.push_back({s, 1, 0});
     trans.push_back({s, 1, 1});
   }
-  start_memory_console("y" + std::string(10, '\r'));
+  std::string keys(11, '\r');
+  keys[0] = 'y';
+  start_memory_console(keys);
   int flag = 0;
   check_nondeterminism(flag, with_transitions(60, trans), "G", false);
   int pages = 0;
   for (const std::string& screen : memory_screens())
     if (screen.find("Press <Enter> to page transitions") != std::string::npos) ++pages;
-  EXPECT_GE(pages, 1);
+  EXPECT_EQ(pages, 1);
   const std::string last = screen_text();
   EXPECT_NE(last.find("[   59,  1,    1]"), std::string::npos);
   EXPECT_NE(last.find("Please revise G using the editor."), std::string::npos);
@@ -112,7 +114,7 @@ TEST_F(FrameTest, LongRecordWrapsAfterColumn74WithTheIndent) {
     }
     joined += line;
   }
-  EXPECT_GE(count, 3);
+  EXPECT_EQ(count, 4);
   EXPECT_EQ(joined, text);
   EXPECT_EQ(record_temporaries(), std::vector<std::string>{});
 }

@@ -311,11 +311,11 @@ TEST(IoDesff, DamagedFilesAreRefusedOrLoadedSafely) {
 
 // A TDS file of n states without markers or vocal states whose transition
 // section is `sections` (state, count, words ..., without the closing -1).
-bytes tds_file(uint32_t n, const bytes& sections) {
+bytes tds_file(uint32_t n, const bytes& sections, uint32_t initial = 0) {
   bytes file;
   put_text(file, "QXLRealX DES file version 1.0\x1AZ8^0L;1");
   put32(file, 0xFF00AA55);
-  for (uint32_t v : {0u, 0u, n, 0u, 0xFFFFFFFFu}) put32(file, v);
+  for (uint32_t v : {0u, 0u, n, initial, 0xFFFFFFFFu}) put32(file, v);
   file.insert(file.end(), sections.begin(), sections.end());
   for (uint32_t v : {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 8u, 0u, 0u}) put32(file, v);
   return file;
@@ -327,17 +327,27 @@ void put_section(bytes& b, uint32_t state, std::initializer_list<uint32_t> words
   for (uint32_t w : words) put32(b, w);
 }
 
-TEST(IoDesff, StoredOrderIsKeptAndDuplicatesDropped) {
+// An automaton's lists are sorted and free of duplicates whatever order a
+// file stored them in; control data keep their stored order (the forced
+// events follow the disabled ones), duplicates dropped.
+TEST(IoDesff, UnsortedListsAreSortedExceptInControlData) {
   const uint32_t e1t1 = (1u << 22) | 1, e0t1 = 1, e3t0 = 3u << 22;
   bytes sections;
   put_section(sections, 0, {e1t1, e0t1, e1t1});
   put_section(sections, 0, {e3t0, e0t1});  // a second section of the same state
-  put_section(sections, 1, {e3t0, e1t1});  // unsorted, as the forced events of control data
+  put_section(sections, 1, {e3t0, e1t1});
   temp_dir dir;
   write_bytes(dir.file("S.TDS"), tds_file(2, sections));
   tds a;
   int32_t code = 0;
   ASSERT_EQ(read_tds(a, code, dir.file("S")), 1);
+  EXPECT_EQ(a.states[0].trans, (std::vector<des_tran>{{1, 0}, {1, 1}, {0, 3}}));
+  EXPECT_EQ(a.states[1].trans, (std::vector<des_tran>{{1, 1}, {0, 3}}));
+
+  write_bytes(dir.file("S.DAT"), tds_file(2, sections, 0xFFFFFFFFu));
+  code = -1;
+  ASSERT_EQ(read_tds(a, code, dir.file("S")), 1);
+  EXPECT_EQ(code, -1);
   EXPECT_EQ(a.states[0].trans, (std::vector<des_tran>{{1, 1}, {1, 0}, {0, 3}}));
   EXPECT_EQ(a.states[1].trans, (std::vector<des_tran>{{0, 3}, {1, 1}}));
 
@@ -346,6 +356,7 @@ TEST(IoDesff, StoredOrderIsKeptAndDuplicatesDropped) {
   for (uint32_t k = 0; k <= static_cast<uint32_t>(max_state_trans); ++k)
     put_section(sections, 0, {(1u << 22) | (70000 - k)});
   write_bytes(dir.file("S.TDS"), tds_file(1, sections));
+  code = 0;
   int result;
   std::string err = captured_read_tds(a, code, dir.file("S"), result);
   EXPECT_EQ(result, 0);
@@ -404,20 +415,24 @@ TEST(IoDesff, EveryCutOfAFileIsSafe) {
   }
 }
 
-TEST(IoDesff, HugeStateCountIsOutOfMemory) {
-  if (!can_allocate(0x7FFFFFFF, sizeof(des_state))) {
-    temp_dir dir;
-    ASSERT_GT(write_tds(small_tds(), 0, dir.file("H")), 0);
-    bytes file = read_bytes(dir.file("H.TDS"));
-    poke32(file, n_at, 0x7FFFFFFF);
+// No transition can name a state past 2^21 - 1: a larger count is refused
+// at once, whatever memory the machine has.
+TEST(IoDesff, StateCountBeyondWhatTransitionsCanNameIsRefused) {
+  temp_dir dir;
+  ASSERT_GT(write_tds(small_tds(), 0, dir.file("H")), 0);
+  bytes file = read_bytes(dir.file("H.TDS"));
+  for (uint32_t count : {0x7FFFFFFFu, 0x200001u}) {
+    poke32(file, n_at, count);
     write_bytes(dir.file("H.TDS"), file);
     tds a;
     int32_t code = 0;
-    mem_error = 0;
-    EXPECT_EQ(read_tds(a, code, dir.file("H")), 0);
-    EXPECT_EQ(mem_error, 1);
+    int result;
+    std::string err = captured_read_tds(a, code, dir.file("H"), result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err, "TDS file reading: state count " + std::to_string(count) +
+                       " out of range (abort)");
+    EXPECT_EQ(mem_error, 0);
     EXPECT_TRUE(a.states.empty());
-    mem_error = 0;
   }
 }
 

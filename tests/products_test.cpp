@@ -258,6 +258,8 @@ bool same_states(const state_array& a, const state_array& b) {
 
 TEST(ProductsTest, DenseAndHashedPairMapsGiveThePlainProduct) {
   std::mt19937 rng(20261215);
+  // Product sizes of the rounds: every one makes the hashed map grow.
+  const std::size_t expected_states[] = {10119, 13340, 20458, 33080};
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     state_array first = random_states(rng, 150 + 40 * round, 4);
@@ -268,7 +270,7 @@ TEST(ProductsTest, DenseAndHashedPairMapsGiveThePlainProduct) {
     ASSERT_TRUE(meet_product(first, second, hashed_product, hashed_maps, pair_map_mode::hashed));
     EXPECT_FALSE(dense_maps.pair_to_state.hashed);
     EXPECT_TRUE(hashed_maps.pair_to_state.hashed);
-    EXPECT_GT(dense_product.size(), 5000u);  // the hashed map has had to grow
+    EXPECT_EQ(dense_product.size(), expected_states[round]);
     EXPECT_TRUE(same_states(dense_product, plain_meet(first, second)));
     EXPECT_TRUE(same_states(dense_product, hashed_product));
     EXPECT_EQ(dense_maps.state_to_pair, hashed_maps.state_to_pair);

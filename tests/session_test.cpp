@@ -160,7 +160,7 @@ TEST(SessionTest, DamagedOperandsLeaveTheSessionWhole) {
   ASSERT_EQ(filing.status, 0);
   fs::remove(user + "/MAKEIT.TXT");
   std::vector<unsigned char> good = read_bytes(user + "/MACH1.TDS");
-  ASSERT_GT(good.size(), 60u);
+  ASSERT_EQ(good.size(), 109u);
   write_bytes(user + "/EMPTY.TDS", {});
   write_bytes(user + "/CUT.TDS", std::vector<unsigned char>(good.begin(), good.begin() + 60));
   std::vector<unsigned char> huge = good;  // state count 2^31 - 1, no room for it
@@ -173,14 +173,16 @@ TEST(SessionTest, DamagedOperandsLeaveTheSessionWhole) {
                             "2empty\rn"          // unreadable: back to the menu
                             "2cut\rn"
                             "2dirx\ra/b\r\x1b"   // neither is a file there
-                            "2huge\rn\r"         // out of memory, then Enter
+                            "2huge\rn\r"         // refused count, said on the menu
                             "2mach1\r\rm1t\r\r"  // and a sound Trim still works
                             "xx");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err, "");
   EXPECT_NE(run.out.find("Filename DIRX not in directory!"), std::string::npos);
   EXPECT_NE(run.out.find("Filename A/B not in directory!"), std::string::npos);
-  EXPECT_EQ(occurrences(run.out, "Problem too large -- out of memory!"), 1);
+  EXPECT_EQ(occurrences(run.out, "Problem too large -- out of memory!"), 0);
+  EXPECT_NE(run.out.find("TDS file reading: state count 2147483647 out of range (abort)"),
+            std::string::npos);
   EXPECT_EQ(read_text(user + "/MAKEIT.TXT"), "M1T = Trim(MACH1)  (2,2)\n\n");
   EXPECT_EQ(fs::file_size(user + "/EMPTY.TDS"), 0u);
   EXPECT_EQ(read_bytes(user + "/CUT.TDS").size(), 60u);

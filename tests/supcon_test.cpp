@@ -379,8 +379,8 @@ TEST(Supcon, AgreesWithTheComputationOnRecords) {
     nonempty += !result.states.empty();
     ++compared;
   }
-  EXPECT_GT(nonempty, 30);
-  EXPECT_GT(compared, 150);
+  EXPECT_EQ(nonempty, 70);
+  EXPECT_EQ(compared, 264);
   EXPECT_EQ(mem_error, 0);
 }
 

@@ -56,7 +56,9 @@ std::string head(int size) {
 }
 
 TEST_F(TemplatesTest, ErrorReportsNameTheRightLines) {
-  const std::string long_comment = "#" + std::string(300, 'x') + "\n";
+  std::string long_comment(302, 'x');
+  long_comment.front() = '#';
+  long_comment.back() = '\n';
   const std::vector<parse_case> cases = {
       {"no forcible header: end of file at the last line", ats, collecting,
        head(3) + "0 1 1\n1 2 2\n", {"  Unexpected end of file at line 9."}},
@@ -323,7 +325,7 @@ TEST_F(TemplatesTest, ShippedExamplesParseWithoutError) {
     ++files;
     EXPECT_EQ(report(kind, errors), std::vector<std::string>{});
   }
-  EXPECT_GE(files, 8);
+  EXPECT_EQ(files, 10);
 }
 
 }  // namespace
