@@ -18,6 +18,7 @@
 #include <new>
 
 #include "ops/products.h"
+#include "store/progress.h"
 
 namespace {
 
@@ -305,7 +306,10 @@ bool timed_graph(const ads& atg, bool mark_default_only, tds& result) {
     ttg_builder b;
     start_builder(b, atg, mark_default_only);
     std::vector<candidate> batch;
-    for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) expand_state(b, s, batch);
+    for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) {
+      if ((s & (progress_step - 1)) == 0 && s > 0) report_progress("TTG states expanded", static_cast<uint64_t>(s));
+      expand_state(b, s, batch);
+    }
     std::vector<uint64_t>().swap(b.slots);
     make_records(b, result);
     // Forcible: the labels other than tick that occur and whose bound says so.

@@ -352,7 +352,7 @@ template <class A>
 bool load_shown(const automaton_form<A>& form, A& automaton) {
   show_title(form.kind);
   if (!ask_operand(first_name, form, std::string("Enter name of ") + form.kind + " ...  ") ||
-      !load_operand(first_name, form, automaton))
+      !read_operand(first_name, form, automaton))
     return false;
   clear_screen();
   new_line();
@@ -422,7 +422,7 @@ void show_dat_dialog() {
   show_title("DAT");
   tds control;
   if (!ask_operand(first_name, dat_form, "Enter name of DAT ...  ") ||
-      !load_operand(first_name, dat_form, control))
+      !read_operand(first_name, dat_form, control))
     return;
   const state_array& records = control.states;
   dat_intro(first_name.name);
