@@ -224,9 +224,9 @@ int32_t add_ttg_successor(ttg_builder& b, int32_t source, int32_t atg_state, uin
 namespace {
 
 // Eligibility at state s: each timer in order, then tick unless a deadline
-// has come. The successors' keys are made first and settled after, in the
-// same order, so the numbering is that of one add_ttg_successor after another.
-void expand_state(ttg_builder& b, int32_t s, std::vector<candidate>& batch) {
+// has come. The successors' keys are made at the end of `keys`, in the order
+// in which they will be settled, and their home slots are fetched.
+void make_batch(ttg_builder& b, int32_t s, std::vector<candidate>& batch) {
   const int32_t x = b.atg_of[s];
   const std::vector<des_tran>& trans = (*b.atg)[static_cast<std::size_t>(x)].trans;
   const std::size_t start = b.value_start[s];
@@ -247,19 +247,82 @@ void expand_state(ttg_builder& b, int32_t s, std::vector<candidate>& batch) {
     if (occurs) batch.push_back(make_candidate(b, s, trans[k].target, trans[k].event, false));
   }
   if (tick_possible) batch.push_back(make_candidate(b, s, x, tick_event, true));
-  // Fetch the home slots, then the keys they name, for all candidates at
-  // once, so that their cache misses overlap.
   for (const candidate& c : batch) __builtin_prefetch(&b.slots[home_slot(c.tag, b.slots.size())]);
+}
+
+// The keys named by the batch's home slots, fetched before they are compared.
+void fetch_keys(const ttg_builder& b, const std::vector<candidate>& batch) {
   for (const candidate& c : batch) {
     const uint64_t entry = b.slots[home_slot(c.tag, b.slots.size())];
     if (entry != empty_slot) __builtin_prefetch(b.keys.data() + (entry & offset_mask));
   }
+}
+
+// Settles the batch in order, so that the numbering is that of one
+// add_ttg_successor after another; the keys of new states are kept from
+// `write_at` on. Then the expanded state's transitions are filed.
+void settle_batch(ttg_builder& b, const std::vector<candidate>& batch, std::size_t& write_at) {
   b.pending.clear();
-  std::size_t write_at = batch.empty() ? b.keys.size() : batch[0].at;
   for (const candidate& c : batch) add_pending(b, settle_candidate(b, c, write_at), c.event);
-  b.keys.resize(write_at);
   make_space(b.trans_of, b.trans_of.size() + 1);
   b.trans_of.emplace_back(b.pending.begin(), b.pending.end());
+}
+
+// How many states ahead of the one being settled have their successors made
+// (and home slots fetched); the keys the slots name are fetched one state
+// ahead. Three states give the slot fetches the time of three settlings to
+// arrive.
+constexpr int32_t lookahead = 3;
+
+// The successors of one state, made ahead; `origin` is where its keys begin.
+struct pending_batch {
+  std::size_t origin = 0;
+  std::vector<candidate> items;
+};
+
+// Moves the keys of the batches still pending, which lie together from
+// `from` to the end of the pool, down to `write_at`, where the kept keys end.
+void close_gap(ttg_builder& b, std::vector<pending_batch>& ring, int32_t first, int32_t last,
+               std::size_t write_at) {
+  if (first >= last) {
+    b.keys.resize(write_at);
+    return;
+  }
+  const std::size_t from = ring[static_cast<std::size_t>(first % (lookahead + 1))].origin;
+  const std::size_t shift = from - write_at;
+  const std::size_t span = b.keys.size() - from;
+  if (shift == 0) return;
+  std::memmove(b.keys.data() + write_at, b.keys.data() + from, span * sizeof(uint16_t));
+  for (int32_t t = first; t < last; ++t) {
+    pending_batch& p = ring[static_cast<std::size_t>(t % (lookahead + 1))];
+    p.origin -= shift;
+    for (candidate& c : p.items) c.at -= shift;
+  }
+  b.keys.resize(write_at + span);
+}
+
+// States are expanded in number order, each settled in turn; the successors
+// of the next states are made while this one's wait, so that the cache
+// misses of several states' slots and keys overlap with the work between.
+void expand_all(ttg_builder& b) {
+  std::vector<pending_batch> ring(lookahead + 1);
+  std::size_t write_at = b.keys.size();
+  int32_t made = 0;  // states whose successors are made
+  for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) {
+    if ((s & (progress_step - 1)) == 0 && s > 0) report_progress("TTG states expanded", static_cast<uint64_t>(s));
+    while (made <= s + lookahead && made < static_cast<int32_t>(b.atg_of.size())) {
+      pending_batch& p = ring[static_cast<std::size_t>(made % (lookahead + 1))];
+      p.origin = b.keys.size();
+      make_batch(b, made, p.items);
+      ++made;
+    }
+    const pending_batch& current = ring[static_cast<std::size_t>(s % (lookahead + 1))];
+    fetch_keys(b, current.items);
+    if (s + 1 < made) fetch_keys(b, ring[static_cast<std::size_t>((s + 1) % (lookahead + 1))].items);
+    settle_batch(b, current.items, write_at);
+    close_gap(b, ring, s + 1, made, write_at);
+  }
+  b.keys.resize(write_at);
 }
 
 void start_builder(ttg_builder& b, const ads& atg, bool mark_default_only) {
@@ -305,11 +368,7 @@ bool timed_graph(const ads& atg, bool mark_default_only, tds& result) {
   try {
     ttg_builder b;
     start_builder(b, atg, mark_default_only);
-    std::vector<candidate> batch;
-    for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) {
-      if ((s & (progress_step - 1)) == 0 && s > 0) report_progress("TTG states expanded", static_cast<uint64_t>(s));
-      expand_state(b, s, batch);
-    }
+    expand_all(b);
     std::vector<uint64_t>().swap(b.slots);
     make_records(b, result);
     // Forcible: the labels other than tick that occur and whose bound says so.
