@@ -6,8 +6,10 @@
 // picks its home (its top bits) and filters (the rest); open addressing with
 // linear probing, and the table doubles before it is half full. A lookup
 // reads the slot and then one key, which holds the state number, so it costs
-// two cache misses on a large graph; a state's candidates are all made first
-// and their home slots fetched ahead. Two TTG states are equal when they
+// two cache misses on a large graph; the successors of the next few states
+// are made, and their slots and keys fetched, before they are looked up.
+// States are still settled one after another, so the numbering is that of
+// the plain breadth-first construction. Two TTG states are equal when they
 // share the ATG state and every timer value; no two equal states are ever
 // made, so the state a lookup finds is the only one a scan could find.
 #include "ops/timed_graph.h"
