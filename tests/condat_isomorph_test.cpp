@@ -238,6 +238,65 @@ TEST(IsomorphTest, RandomRenumberedCopies) {
   EXPECT_EQ(identity, 64);
 }
 
+// Whether some renumbering fixing 0 carries one automaton onto the other,
+// tried over every permutation.
+bool brute_force_isomorphic(const state_array& a, const state_array& b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  std::vector<int32_t> perm(a.size());
+  std::iota(perm.begin(), perm.end(), 0);
+  do {
+    if (is_state_isomorphism(a, b, perm)) return true;
+  } while (std::next_permutation(perm.begin() + 1, perm.end()));
+  return false;
+}
+
+TEST(IsomorphTest, VerdictsAgreeWithEveryRenumbering) {
+  // Small automata over one or two labels with few marks, so that equal
+  // counts and equal behaviours are common; half are renumbered copies.
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto random_states = [&](int n) {
+    state_array s(n);
+    for (int i = 0; i < n; ++i) {
+      for (uint16_t e = 1; e <= 2; ++e)
+        if (pick(0, 2) > 0) insert_tran(s[i].trans, e, pick(0, n - 1));
+      if (pick(0, 3) == 0) s[i].status |= marked_flag;
+    }
+    return s;
+  };
+  int isomorphic = 0, truly = 0, search_wrong = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int n = pick(1, 5);
+    tds a, b;
+    a.states = random_states(n);
+    if (round % 2 == 0) {
+      std::vector<int32_t> perm(n);
+      std::iota(perm.begin(), perm.end(), 0);
+      std::shuffle(perm.begin() + 1, perm.end(), rng);
+      b.states = renumbered(a.states, perm);
+    } else {
+      b.states = random_states(n);
+    }
+    const bool expected = brute_force_isomorphic(a.states, b.states);
+    std::vector<int32_t> corr;
+    const bool got = is_isomorphic(a, b, corr);
+    // Never a wrong yes; a yes comes with a renumbering that works.
+    if (got) {
+      EXPECT_TRUE(expected) << "round " << round;
+      EXPECT_TRUE(is_state_isomorphism(a.states, b.states, corr)) << "round " << round;
+    }
+    isomorphic += got ? 1 : 0;
+    truly += expected ? 1 : 0;
+    std::vector<int32_t> searched;
+    if (search_correspondence(a.states, b.states, searched) && !expected) ++search_wrong;
+  }
+  EXPECT_EQ(truly, 206);
+  // The search keeps its greedy tries: two isomorphic pairs it does not find.
+  EXPECT_EQ(isomorphic, 204);
+  EXPECT_EQ(search_wrong, 1);  // the search alone would have said yes to this one
+}
+
 // ------------------------------------------------------------- Nonconflict
 
 TEST(NonconflictTest, BlockingAndNonconflictingPairs) {
