@@ -17,7 +17,7 @@
 
 #include "store/model.h"
 
-// The design's update of a timer list on entering an ATG state with the
+// The update of a timer list on entering an ATG state with the
 // transitions `trans` after the event `event` (0 for none): a timer whose
 // label is gone is dropped, a new label gets its default timer, a kept label
 // keeps its value except the event's own, which restarts at its default

@@ -34,7 +34,7 @@ std::string describe_timers(const state_array& states) {
   return text;
 }
 
-// The construction as the design states it: TTG states as records, an equal
+// The construction in its plain form: TTG states as records, an equal
 // state found by scanning the states made for the same ATG state.
 struct naive_ttg {
   const ads& atg;
