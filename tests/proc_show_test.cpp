@@ -197,7 +197,10 @@ TEST_F(ProcShowTest, EmptyControlData) {
 
 TEST_F(ProcShowTest, TextViewerOpensMakeitAtItsLastPage) {
   std::string log;
-  for (int i = 0; i < 100; ++i) log += "R" + std::to_string(i) + " = Trim(X)  (1,0)\n\n";
+  for (int i = 0; i < 100; ++i) {
+    log += 'R';  // appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "R" + string
+    log += std::to_string(i) + " = Trim(X)  (1,0)\n\n";
+  }
   write_text("MAKEIT.TXT", log);
   write_text("NOTES.TXT", log);
   run(show_txt_procedure, "MAKEIT\rU\x1b");
