@@ -9,36 +9,14 @@
 #include <string>
 
 #include "store/io_desff.h"
-#include "tests/test_util.h"
+#include "tests/session_util.h"
 
-namespace fs = std::filesystem;
 
-namespace {
-
-struct session {
-  int status = -1;
-  std::string out;  // every screen, each followed by a form-feed line
-  std::string err;
-};
-
-session run_vork(const std::string& dir, const std::string& keys) {
-  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
-  write_text(dir + "/keys", keys);
-  const std::string command = "cd '" + dir + "' && ./vork <keys >out 2>err";
-  const int raw = std::system(command.c_str());
-  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"),
-                 read_text(dir + "/err")};
-}
-
-}  // namespace
 
 TEST(TimedSessionTest, TimedSmallFactoryFromTheSamples) {
   temp_dir dir;
-  const std::string user = dir.file("USER");
-  fs::create_directory(user);
-  for (const char* name : {"TMACH1.AAS", "TMACH2.AAS", "TBUF1.ATS"})
-    fs::copy_file(std::string(VORK_SOURCE_DIR) + "/examples/" + name, user + "/" + name);
-  const session run = run_vork(dir.path,
+  const std::string user = user_with_samples(dir, {"TMACH1.AAS", "TMACH2.AAS", "TBUF1.ATS"});
+  const session run = run_session(dir.path,
                                " a"
                                "fd2\r\r"                        // file the activity graphs
                                "4tmach1\rtmach2\rtplant\r\r"    // Comp
