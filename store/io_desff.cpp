@@ -12,6 +12,7 @@
 #include "store/messages.h"
 
 #include "store/atomic_file.h"
+#include "store/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -295,19 +296,9 @@ struct file_in {
   bool quiet = false;  // the legacy reader reports nothing
 };
 
-// Opens a regular file without blocking on special files (a FIFO would wait
-// for a writer forever).
 bool open_in(file_in& in, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  in.fd = fd;
-  in.left = static_cast<uint64_t>(st.st_size);
+  in.fd = open_regular_file(path, in.left);
+  if (in.fd < 0) return false;
   in.buf.resize(static_cast<std::size_t>(std::min<uint64_t>(io_buffer_size, in.left + 1)));
   return true;
 }

@@ -14,6 +14,7 @@
 
 #include "shell/procedures.h"
 #include "store/io_desff.h"
+#include "tests/session_util.h"
 #include "tests/user_dir_fixture.h"
 
 namespace fs = std::filesystem;
@@ -175,12 +176,6 @@ std::string wrapped(const std::string& text, std::size_t indent) {
   return out;
 }
 
-int occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
 
 // Two sessions filing templates into one user directory at the same time:
 // every record of both is in the log once, whole.
