@@ -29,6 +29,7 @@
 #include <cstring>
 #include <new>
 
+#include "ops/condat.h"
 #include "ops/products.h"
 #include "store/io_desff.h"
 
@@ -1079,15 +1080,14 @@ bool reduction_control_data(const state_array& plant, const state_array& supervi
     for (int32_t j = 0; j < m; ++j) {
       const des_state& x1 = plant[static_cast<std::size_t>(first_component(product.maps, j))];
       des_state& record = control.states[static_cast<std::size_t>(second_component(product.maps, j))];
-      uint64_t k = product.start[j];
-      const uint64_t end = product.start[j + 1];
-      for (const des_tran& t : x1.trans) {
-        while (k < end && product.trans[k].event < t.event) ++k;
-        if (k < end && product.trans[k].event == t.event) continue;
-        if (only && !has_event(*only, t.event)) continue;
-        insert_tran(record.trans, t.event, 0);
-      }
+      collect_disabled(x1.trans, product.trans.data() + product.start[j],
+                       static_cast<std::size_t>(product.start[j + 1] - product.start[j]), record);
     }
+    // A record is a set of labels, so cutting it to the list at the end
+    // leaves what inserting only listed labels would have.
+    if (only)
+      for (des_state& record : control.states)
+        std::erase_if(record.trans, [&](const des_tran& t) { return !has_event(*only, t.event); });
   } catch (const std::bad_alloc&) {
     mem_error = 1;
     control = tds();
