@@ -178,7 +178,8 @@ TEST_F(ProcReduce, LocalizeLongEventList) {
   std::string listed;
   for (int label = 1; label <= 150; ++label) {
     keys += std::to_string(label) + "\r";
-    listed += (label > 1 ? "," : "") + std::to_string(label);
+    if (label > 1) listed += ',';
+    listed += std::to_string(label);
   }
   run(localize_procedure, keys + "-1\r\r");
   bool first_row = false, later_row = false, redrawn = false;
