@@ -24,14 +24,14 @@ static menu_entry ttg_entries[] = {
     {"0", create_tds_procedure},
     {"1\r", nullptr},  // selfloop_tds_procedure
     {"10", nullptr},   // complement_tds_procedure
-    {"11", nullptr},   // localize_procedure
+    {"11", localize_procedure},
     {"2", trim_tds_procedure},
     {"3", sync_procedure},
     {"4", meet_procedure},
     {"5", supcon_procedure},
     {"6", nullptr},    // mutex_tds_procedure
-    {"7", nullptr},    // condat_procedure
-    {"8", nullptr},    // supreduce_procedure
+    {"7", condat_procedure},
+    {"8", supreduce_procedure},
     {"9", minstate_procedure},
     {"P0", project_procedure},
     {"P1", nullptr},   // convert_procedure
@@ -42,14 +42,14 @@ static menu_entry ttg_entries[] = {
     {"H4", nullptr},   // allevents_procedure
     {"H5", nullptr},   // sanity_procedure (not listed on the screen)
     {"R1", nullptr},   // supnorm_procedure
-    {"I", nullptr},    // isomorph_tds_procedure
-    {"N", nullptr},    // nonconflict_procedure
+    {"I", isomorph_tds_procedure},
+    {"N", nonconflict_procedure},
     {"E", nullptr},    // edit_tds_procedure
     {"B", recode_tds_procedure},
     {"U", show_directory},
-    {"SE", nullptr},   // show_tds_procedure
-    {"SA", nullptr},   // show_dat_procedure
-    {"SX", nullptr},   // show_txt_procedure
+    {"SE", show_tds_procedure},
+    {"SA", show_dat_procedure},
+    {"SX", show_txt_procedure},
     {"FE", nullptr},   // file_tds_procedure (listing)
     {"FA", nullptr},   // file_dat_procedure (listing)
     {"FD", file_ats_procedure},
@@ -65,15 +65,15 @@ static menu_entry atg_entries[] = {
     {"0", create_ads_procedure},
     {"1", nullptr},   // selfloop_ads_procedure
     {"2", trim_ads_procedure},
-    {"3", nullptr},   // timed_graph_procedure
+    {"3", timed_graph_procedure},
     {"4", comp_procedure},
     {"5", nullptr},   // mutex_ads_procedure
     {"6", nullptr},   // complement_ads_procedure
-    {"I", nullptr},   // isomorph_ads_procedure
+    {"I", isomorph_ads_procedure},
     {"E", nullptr},   // edit_ads_procedure
     {"B", recode_ads_procedure},
     {"U", show_directory},
-    {"SE", nullptr},  // show_ads_procedure
+    {"SE", show_ads_procedure},
     {"FE", nullptr},  // file_ads_procedure (listing)
     {"FD", file_aas_procedure},
     {"GA", nullptr},  // export_davinci_a_procedure

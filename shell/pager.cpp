@@ -23,7 +23,13 @@ void page_break(const std::string& text) {
 
 void page_through(const std::function<page_end(std::size_t first)>& draw_page,
                   const std::string& prompt, bool only_esc_ends) {
-  std::vector<std::size_t> page_starts{0};
+  page_through_from({0}, draw_page, prompt, only_esc_ends);
+}
+
+void page_through_from(std::vector<std::size_t> page_starts,
+                       const std::function<page_end(std::size_t first)>& draw_page,
+                       const std::string& prompt, bool only_esc_ends) {
+  if (page_starts.empty()) page_starts.push_back(0);
   for (;;) {
     page_end end = draw_page(page_starts.back());
     bottom_prompt(prompt);

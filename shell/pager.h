@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Where a drawn page ended: the index of the first item not shown, and
 // whether a further page exists.
@@ -24,6 +25,12 @@ struct page_end {
 // it ended; `prompt` then goes on the bottom row.
 void page_through(const std::function<page_end(std::size_t first)>& draw_page,
                   const std::string& prompt, bool only_esc_ends = false);
+
+// The same, opening at the last of `page_starts` (ascending, the first 0)
+// as if the pages before it had been turned: U goes back through them.
+void page_through_from(std::vector<std::size_t> page_starts,
+                       const std::function<page_end(std::size_t first)>& draw_page,
+                       const std::string& prompt, bool only_esc_ends = false);
 
 // Replaces the bottom row with `text`.
 void bottom_prompt(const std::string& text);

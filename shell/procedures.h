@@ -4,6 +4,8 @@
 
 #include "shell/shell_only.h"
 
+#include <string>
+
 void trim_tds_procedure();     // TTG 2
 void trim_ads_procedure();     // ATG 2
 void recode_tds_procedure();   // TTG B
@@ -16,5 +18,18 @@ void sync_procedure();         // TTG 3
 void meet_procedure();         // TTG 4
 void comp_procedure();         // ATG 4
 void supcon_procedure();       // TTG 5
+void supreduce_procedure();    // TTG 8
+void localize_procedure();     // TTG 11
+void timed_graph_procedure();  // ATG 3
+void condat_procedure();       // TTG 7
+void isomorph_tds_procedure(); // TTG I
+void isomorph_ads_procedure(); // ATG I
+void nonconflict_procedure();  // TTG N
 void minstate_procedure();     // TTG 9
 void project_procedure();      // TTG P0
+void show_tds_procedure();     // TTG SE
+void show_ads_procedure();     // ATG SE
+void show_dat_procedure();     // TTG SA
+void show_txt_procedure();     // TTG SX
+// The text viewer of Show: the file at `path` page by page under `name`.
+void text_viewer(const std::string& path, const std::string& name);

@@ -12,6 +12,7 @@
 #include "store/messages.h"
 
 #include "store/atomic_file.h"
+#include "store/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -295,19 +296,9 @@ struct file_in {
   bool quiet = false;  // the legacy reader reports nothing
 };
 
-// Opens a regular file without blocking on special files (a FIFO would wait
-// for a writer forever).
 bool open_in(file_in& in, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  in.fd = fd;
-  in.left = static_cast<uint64_t>(st.st_size);
+  in.fd = open_regular_file(path, in.left);
+  if (in.fd < 0) return false;
   in.buf.resize(static_cast<std::size_t>(std::min<uint64_t>(io_buffer_size, in.left + 1)));
   return true;
 }
@@ -770,6 +761,44 @@ int read_legacy_des(const std::string& base, state_array& states, int32_t& code)
   }
   code = initial;
   return 1;
+}
+
+long write_legacy_des(const state_array& states, const std::string& path) {
+  static constexpr char legacy_banner[] = "BOLK DES file. Version 1.0";  // 26 bytes, no zero
+  if (!fits_layout(states)) return 0;
+  const int32_t n = static_cast<int32_t>(states.size());
+  return write_file(path, [&](file_out& out) {
+    put_bytes(out, legacy_banner, sizeof legacy_banner - 1);
+    put_bytes(out, &banner_end, 1);
+    put_bytes(out, signature, sizeof signature - 1);
+    put_u32(out, endian_word);
+    put_i32(out, main_block);
+    // Unlike the standard blocks, the length counts from after its own word.
+    uint64_t at = out.position();
+    put_u32(out, 0);
+    put_i32(out, n);
+    put_i32(out, 0);
+    for (int32_t k = 0; k < n; ++k)
+      if (is_marked(states[k])) put_i32(out, k);
+    put_i32(out, terminator);
+    for (int32_t k = 0; k < n; ++k) {
+      const std::vector<des_tran>& trans = states[k].trans;
+      put_i32(out, k);
+      put_u16(out, static_cast<uint16_t>(trans.size()));
+      for (const des_tran& t : trans)
+        put_u32(out, (static_cast<uint32_t>(t.event) << target_bits) |
+                         (static_cast<uint32_t>(t.target) & target_mask));
+    }
+    put_i32(out, terminator);
+    put_i32(out, terminator);  // no vocal outputs
+    if (!out.failed) {
+      unsigned char b[4];
+      encode_u32(b, static_cast<uint32_t>(out.position() - at - 4));
+      if (at >= out.flushed) std::memcpy(out.buf.data() + (at - out.flushed), b, 4);
+      else raw_write(out, b, 4, static_cast<long long>(at), 2);
+    }
+    put_trailer(out);
+  });
 }
 
 bool operand_is_sound(const state_array& states) {

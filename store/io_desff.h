@@ -20,6 +20,12 @@ int read_tds(tds& automaton, int32_t& code, const std::string& base);
 int read_ads(ads& automaton, int32_t& code, const std::string& base);
 int read_legacy_des(const std::string& base, state_array& states, int32_t& code);
 
+// The legacy layout as the reduction writes it, to the full `path`: banner
+// "BOLK DES file. Version 1.0", one automaton block (initial word 0, marker
+// states, every state's transitions with k = 0 for a state without any, no
+// vocal outputs) and the trailer. Gives the file size, or 0 on failure.
+long write_legacy_des(const state_array& states, const std::string& path);
+
 // True when every transition target lies in 0..n-1 and every label is at
 // most 999; procedures that compute on an operand refuse one that fails.
 bool operand_is_sound(const state_array& states);

@@ -7,9 +7,9 @@
 // per following line, which is what tells the user where the header belongs.
 #include "store/templates.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "store/regular_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -398,18 +398,10 @@ bool read_piece(std::FILE* file, char* buffer, std::size_t& length) {
   return true;
 }
 
-// Only a regular file is read: a FIFO would block the open until a writer
-// came, and a device such as /dev/zero would never end. Checked without
-// blocking; anything else counts as a file that cannot be read.
-std::FILE* open_regular_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::FILE* open_template(const std::string& path) {
+  uint64_t size = 0;
+  int fd = open_regular_file(path, size);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* file = ::fdopen(fd, "r");
   if (file == nullptr) ::close(fd);
   return file;
@@ -419,7 +411,7 @@ std::vector<template_error> read_template(const std::string& path, template_mode
                                           template_kind kind, state_array& states,
                                           event_list* forcible, time_bound_list* bounds) {
   template_reader r{kind, mode, states, forcible, bounds, {}, s_name, 0, 0, false, false, {}, {}};
-  std::FILE* file = open_regular_file(path);
+  std::FILE* file = open_template(path);
   if (!file) {
     r.errors.push_back(template_error{template_no_file, -1, -1});
     return r.errors;

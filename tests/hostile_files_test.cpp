@@ -14,6 +14,7 @@
 
 #include "shell/procedures.h"
 #include "store/io_desff.h"
+#include "tests/session_util.h"
 #include "tests/user_dir_fixture.h"
 
 namespace fs = std::filesystem;
@@ -175,12 +176,6 @@ std::string wrapped(const std::string& text, std::size_t indent) {
   return out;
 }
 
-int occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
 
 // Two sessions filing templates into one user directory at the same time:
 // every record of both is in the log once, whole.
@@ -216,9 +211,11 @@ TEST(SharedUserDirectory, ConcurrentSessionsKeepEveryRecordWhole) {
   for (const std::string& name : dir_names(user)) EXPECT_NE(name.rfind("tmp.", 0), 0u) << name;
 }
 
-bool has_temporary(const std::string& user) {
+// A temporary file in the user directory; with a prefix, one of that file
+// only (the log's temporary record comes after the result is in place).
+bool has_temporary(const std::string& user, const std::string& prefix = "") {
   for (const std::string& name : dir_names(user))
-    if (name.find(".vork-tmp.") != std::string::npos) return true;
+    if (name.find(".vork-tmp.") != std::string::npos && name.rfind(prefix, 0) == 0) return true;
   return false;
 }
 
@@ -242,7 +239,7 @@ TEST(KilledRun, TerminatedWriteLeavesTheOldFileAndNoTemporary) {
     child c = start_vork(dir.path, "k", " t3a\rb\rbig\ry");
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < give_up) {
-      if (has_temporary(user)) {
+      if (has_temporary(user, "BIG.TDS.")) {
         ::kill(c.pid, SIGTERM);
         caught = true;
         break;

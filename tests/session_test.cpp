@@ -7,46 +7,10 @@
 #include <string>
 
 #include "store/io_desff.h"
-#include "test_util.h"
+#include "tests/session_util.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct session {
-  int status = -1;
-  std::string out;  // every screen, each followed by a form-feed line
-  std::string err;
-};
-
-// Runs a copy of the binary in `dir` (vork.ini lies beside it) with `keys` on
-// standard input.
-session run_session(const std::string& dir, const std::string& keys) {
-  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
-  write_text(dir + "/keys", keys);
-  std::string command = "cd '" + dir + "' && ./vork <keys >out 2>err";
-  int raw = std::system(command.c_str());
-  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"),
-                 read_text(dir + "/err")};
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
-
-// A user directory USER beside the binary, with the named sample templates.
-std::string user_with_samples(const temp_dir& dir, std::initializer_list<const char*> samples) {
-  std::string user = dir.file("USER");
-  fs::create_directory(user);
-  for (const char* name : samples)
-    fs::copy_file(std::string(VORK_SOURCE_DIR) + "/examples/" + name, user + "/" + name);
-  return user;
-}
-
-}  // namespace
 
 // The first session of the introduction: file the samples, synchronize the
 // machines, compute the supervisor, then redo the product over its old name.

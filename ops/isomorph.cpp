@@ -1,0 +1,223 @@
+// Isomorph and Nonconflict.
+//
+// The isomorphism search compares states depth-first and takes a pair it
+// meets again as matched (co-inductively), so it can settle on a
+// correspondence that matches the behaviours of the two automata without
+// being a renumbering of one into the other: two states of the first mapped
+// to one of the second, say, when a cycle of two states faces a selfloop.
+// The verdict therefore comes from checking the correspondence itself after
+// the search. Nonconflict reverses the product's transitions once (a
+// counting sort by target) and searches backwards from all marked states
+// together.
+#include "ops/isomorph.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+bool same_kind(const des_state& a, const des_state& b) {
+  return is_marked(a) == is_marked(b) && vocal_field(a) == vocal_field(b) &&
+         a.trans.size() == b.trans.size();
+}
+
+long count_marked(const state_array& states) {
+  long n = 0;
+  for (const des_state& s : states) n += is_marked(s) ? 1 : 0;
+  return n;
+}
+
+bool same_bounds(const time_bound_list& a, const time_bound_list& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].event != b[i].event || a[i].lower != b[i].lower || a[i].upper != b[i].upper ||
+        a[i].forcible != b[i].forcible)
+      return false;
+  return true;
+}
+
+// The search and the check, once the side lists are found equal.
+bool isomorphic_states(const state_array& first, const state_array& second,
+                       std::vector<int32_t>& correspondence) {
+  try {
+    if (!search_correspondence(first, second, correspondence)) return false;
+    return is_state_isomorphism(first, second, correspondence);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+}
+
+}  // namespace
+
+bool match_pair(isomorph_search& search, int32_t x, int32_t y) {
+  const state_array& a = *search.first;
+  const state_array& b = *search.second;
+  if (!same_kind(a[x], b[y])) return false;
+  if (a[x].trans.empty()) return true;
+  std::vector<int32_t>& corr = search.correspondence;
+  search.stack.clear();
+  int32_t cur1 = x, cur2 = y;
+  std::size_t k = 0;
+  for (;;) {
+    while (k < a[cur1].trans.size()) {
+      const des_tran& ta = a[cur1].trans[k];
+      const des_tran& tb = b[cur2].trans[k];
+      if (ta.event != tb.event) return false;
+      insert_pair(search.assumed, cur1, cur2);
+      const int32_t tx = ta.target, ty = tb.target;
+      if ((corr[tx] == ty && corr[ty] != -1) || has_pair(search.assumed, tx, ty)) {
+        ++k;
+        continue;
+      }
+      if (tx == cur1 && !(cur1 == cur2 && ty > cur1)) return false;
+      if (!same_kind(a[tx], b[ty])) return false;
+      search.stack.push_back({cur1, cur2, k});
+      cur1 = tx;
+      cur2 = ty;
+      k = 0;
+    }
+    corr[cur1] = cur2;
+    search.mapped_first[cur1] = 1;
+    search.mapped_second[cur2] = 1;
+    if (search.stack.empty()) return true;
+    cur1 = search.stack.back().first;
+    cur2 = search.stack.back().second;
+    k = search.stack.back().index + 1;
+    search.stack.pop_back();
+  }
+}
+
+bool search_correspondence(const state_array& first, const state_array& second,
+                           std::vector<int32_t>& correspondence) {
+  const std::size_t n = first.size();
+  correspondence.assign(n, -1);
+  if (second.size() != n || count_marked(first) != count_marked(second) ||
+      count_transitions(first) != count_transitions(second))
+    return false;
+  if (n == 0) return true;
+  isomorph_search search;
+  search.first = &first;
+  search.second = &second;
+  search.correspondence.assign(n, -1);
+  search.mapped_first.assign(n, 0);
+  search.mapped_second.assign(n, 0);
+  bool found = match_pair(search, 0, 0);
+  if (found) search.correspondence[0] = 0;
+  for (std::size_t i = 1; found && i < n; ++i) {
+    if (search.mapped_first[i]) continue;
+    found = false;
+    for (std::size_t j = 1; j < n && !found; ++j) {
+      if (search.mapped_second[j]) continue;
+      search.assumed.clear();
+      if (match_pair(search, static_cast<int32_t>(i), static_cast<int32_t>(j))) {
+        search.mapped_first[i] = search.mapped_second[j] = 1;
+        search.correspondence[i] = static_cast<int32_t>(j);
+        found = true;
+      }
+    }
+  }
+  correspondence.swap(search.correspondence);
+  return found;
+}
+
+bool is_state_isomorphism(const state_array& first, const state_array& second,
+                          const std::vector<int32_t>& correspondence) {
+  const std::size_t n = first.size();
+  if (second.size() != n || correspondence.size() != n) return false;
+  if (n == 0) return true;
+  if (correspondence[0] != 0) return false;
+  std::vector<uint8_t> taken(n, 0);
+  for (int32_t c : correspondence) {
+    if (c < 0 || static_cast<std::size_t>(c) >= n || taken[c]) return false;
+    taken[c] = 1;
+  }
+  std::vector<des_tran> image;
+  for (std::size_t i = 0; i < n; ++i) {
+    const des_state& a = first[i];
+    const des_state& b = second[correspondence[i]];
+    if (!same_kind(a, b)) return false;
+    image.clear();
+    for (const des_tran& t : a.trans) {
+      if (t.target < 0 || static_cast<std::size_t>(t.target) >= n) return false;
+      image.push_back(des_tran{correspondence[t.target], t.event});
+    }
+    std::sort(image.begin(), image.end(), tran_less);
+    if (!std::equal(image.begin(), image.end(), b.trans.begin())) return false;
+  }
+  return true;
+}
+
+bool is_isomorphic(const tds& first, const tds& second, std::vector<int32_t>& correspondence) {
+  correspondence.assign(first.states.size(), -1);
+  if (first.forcible != second.forcible) return false;
+  return isomorphic_states(first.states, second.states, correspondence);
+}
+
+bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& correspondence) {
+  correspondence.assign(first.states.size(), -1);
+  if (!same_bounds(first.bounds, second.bounds)) return false;
+  return isomorphic_states(first.states, second.states, correspondence);
+}
+
+bool reverse_product(const state_array& first, const state_array& second, reversed_product& product) {
+  product = reversed_product();
+  try {
+    flat_product forward;
+    if (!meet_product_flat(first, second, forward)) return false;
+    free_product_maps(forward.maps);
+    const std::size_t n = forward.marked.size();
+    product.start.assign(n + 1, 0);
+    for (const des_tran& t : forward.trans) ++product.start[static_cast<std::size_t>(t.target) + 1];
+    for (std::size_t j = 0; j < n; ++j) product.start[j + 1] += product.start[j];
+    product.trans.resize(forward.trans.size());
+    std::vector<uint64_t> fill(product.start.begin(), product.start.end() - (n > 0 ? 1 : 0));
+    for (std::size_t j = 0; j < n; ++j)
+      for (uint64_t k = forward.start[j]; k < forward.start[j + 1]; ++k) {
+        const des_tran& t = forward.trans[k];
+        product.trans[fill[static_cast<std::size_t>(t.target)]++] = des_tran{static_cast<int32_t>(j), t.event};
+      }
+    product.marked.swap(forward.marked);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    product = reversed_product();
+    return false;
+  }
+  return true;
+}
+
+bool all_coreachable(const reversed_product& product) {
+  const std::size_t n = product.marked.size();
+  std::vector<uint8_t> seen(n, 0);
+  std::vector<int32_t> queue;
+  queue.reserve(n);
+  for (std::size_t j = 0; j < n; ++j)
+    if (product.marked[j]) {
+      seen[j] = 1;
+      queue.push_back(static_cast<int32_t>(j));
+    }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t j = static_cast<std::size_t>(queue[head]);
+    for (uint64_t k = product.start[j]; k < product.start[j + 1]; ++k) {
+      const int32_t source = product.trans[k].target;
+      if (!seen[source]) {
+        seen[source] = 1;
+        queue.push_back(source);
+      }
+    }
+  }
+  return queue.size() == n;
+}
+
+bool check_nonconflict(const tds& first, const tds& second, bool& nonconflicting) {
+  nonconflicting = false;
+  try {
+    reversed_product product;
+    if (!reverse_product(first.states, second.states, product)) return false;
+    nonconflicting = all_coreachable(product);
+  } catch (const std::bad_alloc&) {
+    mem_error = 1;
+    return false;
+  }
+  return true;
+}

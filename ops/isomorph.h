@@ -1,0 +1,71 @@
+// Isomorph and Nonconflict: two checks that give a verdict, not an automaton.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ops/products.h"
+#include "store/model.h"
+
+// The state-matching search: a correspondence from first to second states
+// (-1 where unset), the states that have a partner, and the pairs assumed to
+// match while a depth-first comparison runs.
+struct isomorph_search {
+  const state_array* first = nullptr;
+  const state_array* second = nullptr;
+  std::vector<int32_t> correspondence;
+  std::vector<uint8_t> mapped_first;
+  std::vector<uint8_t> mapped_second;
+  pair_list assumed;
+  struct frame {
+    int32_t first;
+    int32_t second;
+    std::size_t index;
+  };
+  std::vector<frame> stack;
+};
+
+// Whether x (first) and y (second) match, pairs met on the way counting as
+// matched while they are compared. Every pair whose transitions were all
+// compared enters the correspondence. Leaves the assumed list as it is.
+bool match_pair(isomorph_search& search, int32_t x, int32_t y);
+
+// The matching of the two state arrays: counts first (states, marked states,
+// transitions), then state 0 with state 0 and each unmapped first state
+// with the first unmapped second state that matches. True when every try
+// succeeded; the correspondence is then what the search recorded. Pairs are
+// only assumed, so a true answer alone does not prove an isomorphism.
+bool search_correspondence(const state_array& first, const state_array& second,
+                           std::vector<int32_t>& correspondence);
+
+// True when the correspondence is a bijection that maps 0 to 0 and carries
+// marks, vocal outputs and every transition onto the second automaton.
+bool is_state_isomorphism(const state_array& first, const state_array& second,
+                          const std::vector<int32_t>& correspondence);
+
+// Isomorphism of two TDS (equal forcible lists) or two ADS (equal time-bound
+// lists): the search, then the check that its correspondence really is an
+// isomorphism. `correspondence` gets one entry per first state. False with
+// mem_error set when memory ran out.
+bool is_isomorphic(const tds& first, const tds& second, std::vector<int32_t>& correspondence);
+bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& correspondence);
+
+// The meet of two automata with every transition stored at its target: state
+// j's incoming transitions are trans[start[j] .. start[j + 1]), each holding
+// its label and its source (in the `target` field), by ascending source.
+// Numbering and marking are those of meet_product.
+struct reversed_product {
+  std::vector<uint64_t> start;
+  std::vector<des_tran> trans;
+  std::vector<uint8_t> marked;
+};
+// False (mem_error set, product empty) when memory ran out.
+bool reverse_product(const state_array& first, const state_array& second, reversed_product& product);
+
+// True when some marked state can be reached from every state (a product of
+// 0 states included).
+bool all_coreachable(const reversed_product& product);
+
+// Nonconflict: `nonconflicting` gets the verdict. False with mem_error set
+// when memory ran out.
+bool check_nonconflict(const tds& first, const tds& second, bool& nonconflicting);

@@ -1,0 +1,205 @@
+// Supreduce and Localize: a supervisor reduced over its plant, or split into
+// an event controller and a tick controller.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ops/products.h"
+#include "reduce/localize.h"
+#include "reduce/supreduce.h"
+#include "shell/console.h"
+#include "shell/frame.h"
+#include "shell/list_entry.h"
+#include "shell/makeit.h"
+#include "shell/names.h"
+#include "shell/procedures.h"
+
+namespace {
+
+// The tick controller's name: Localize is the one procedure with four names.
+name_slot fourth_name;
+
+std::string tds_path(const name_slot& slot) { return slot_base(slot) + ".TDS"; }
+
+void internal_error(int code) {
+  message_line();
+  put_format("Internal error %d", code);
+  return_prompt();
+  cancelled = 1;
+}
+
+// --- Supreduce ----------------------------------------------------------------
+
+void supreduce_dialog() {
+  title_screen("SUPREDUCE", "TDS3 = SUPREDUCE(TDS1,TDS2)");
+  if (!ask_operand(first_name, tds_form, "Enter name of plant generator TDS1 ..........  ") ||
+      !ask_operand(second_name, tds_form, "Enter name of TDS2 [= Supcon(TDS1,TDS?)] ....  ") ||
+      !ask_result(third_name, tds_form, "Enter name of TDS3 ..........................  "))
+    return;
+  start_processing();
+  tds plant, supervisor;
+  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
+    return;
+  if (!forcible_consistent(plant, supervisor)) {
+    forcible_refusal("TDS");
+    return;
+  }
+  // The control data pass through a file named after the supervisor with
+  // "tmp" appended; typed names are upper case, so it is never a user's.
+  const std::string control_base = slot_base(second_name) + "tmp";
+  tds control;
+  reduction_control_data(plant.states, supervisor.states, nullptr, control);
+  if (mem_error || write_tds(control, -1, control_base) == 0) {
+    if (!mem_error) internal_error(reduce_no_file);
+    return;
+  }
+  control = tds();
+  const event_list forcible = plant.forcible;
+  plant = tds();
+  supervisor = tds();
+
+  reduction out;
+  const int code = reduce_supervisor_files(tds_path(first_name), tds_path(second_name),
+                                           control_base + ".DAT", "", reduce_mode::supreduce, out);
+  ::unlink((control_base + ".DAT").c_str());
+  end_of_processing();
+  if (mem_error) return;
+  if (code > 0) {
+    internal_error(code);
+    return;
+  }
+  tds result;
+  if (code == reduce_done) {
+    result.states = result_automaton(out);
+    result.forcible = forcible;
+  } else if (code == reduce_single) {
+    // A supervisor this small is its own reduction.
+    if (!load_operand(second_name, tds_form, result)) return;
+    out.ratio = 1;
+    out.slb = static_cast<long>(result.states.size());
+  }
+  if (!write_result(third_name, result, code == reduce_single ? result.initial : 0)) return;
+  char counts[96];
+  std::snprintf(counts, sizeof counts, "  (%ld,%ld;slb=%ld)", static_cast<long>(result.states.size()),
+                count_transitions(result.states), out.slb);
+  finish_record(record_text(third_name, "Supreduce", {&first_name, &second_name}) + counts,
+                record_indent(third_name), false, [&] {
+                  message_line();
+                  put_format("Simplified supervisor %s has %d states; compression ratio = %f",
+                             third_name.name.c_str(), static_cast<int>(result.states.size()),
+                             static_cast<double>(static_cast<float>(out.ratio)));
+                  new_line();
+                  put_format("Lower bound estimate of minimal state size: %ld", out.slb);
+                });
+}
+
+// --- Localize -----------------------------------------------------------------
+
+// Fields 7 columns apart from the left edge; a field past column 75 goes to
+// column 5 of the next row; past row 21 the screen starts again.
+constexpr list_layout localize_list_layout{7, 76, 5, 22};
+
+void event_list_text() {
+  put_text("Enter list of event labels to be checked by localize;");
+  new_line();
+  put_text("terminate list with -1.");
+  new_line();
+  new_line();
+}
+
+bool ask_event_list(event_list& events) {
+  if (cursor_row() > 12) {
+    title_screen("LOCALIZE", "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)");
+    esc_hint();
+  }
+  event_list_text();
+  list_fields fields{localize_list_layout, cursor_row(), 0};
+  return enter_labels(events, fields, [] {
+    clear_screen();
+    event_list_text();
+  });
+}
+
+std::string localize_record(const std::string& text, const localize_outcome& outcome, bool event) {
+  char counts[64];
+  std::snprintf(counts, sizeof counts, "  (%ld,%ld)",
+                static_cast<long>(event ? outcome.event_states : outcome.tick_states),
+                event ? outcome.event_transitions : outcome.tick_transitions);
+  return text + counts;
+}
+
+void localize_dialog() {
+  title_screen("LOCALIZE", "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)");
+  if (!ask_operand(first_name, tds_form, "Enter name of plant generator DES1 ......... ") ||
+      !ask_operand(second_name, tds_form, "Enter name of legal language generator DES2 .... ") ||
+      !ask_result(third_name, tds_form, "Enter name of localized event controller DES3 .... ") ||
+      !ask_result(fourth_name, tds_form, "Enter name of localized tick controller DES4 .... "))
+    return;
+  event_list events;
+  if (!ask_event_list(events)) return;
+  start_processing();
+  tds plant, supervisor;
+  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
+    return;
+  const localize_names names{user_dir, bare_name(first_name.name), bare_name(second_name.name),
+                             bare_name(third_name.name), bare_name(fourth_name.name)};
+  const localize_status prepared = localize_prepare(names, plant, supervisor, events);
+  plant = tds();
+  supervisor = tds();
+  if (prepared == localize_status::inconsistent_forcible) {
+    forcible_refusal("TDS");
+    return;
+  }
+  if (prepared != localize_status::done) {
+    end_of_processing();
+    if (!mem_error) internal_error(reduce_no_file);
+    return;
+  }
+  message_line();
+  put_format("Generating %s%s...", third_name.name.c_str(), ".TDS");
+  new_line();
+  new_line();
+  localize_outcome outcome;
+  const localize_status generated = localize_generate(names, outcome);
+  const int row = cursor_row(), column = cursor_column();
+  end_of_processing();
+  set_cursor(column + 1, row + 1);
+  take_end_time();
+  if (mem_error) return;
+  if (generated != localize_status::done) {
+    new_line();
+    put_format("%s%s and %s%scannot be generated: possible error in data entry.",
+               third_name.name.c_str(), ".TDS", fourth_name.name.c_str(), ".TDS");
+    new_line();
+    // The reduction's own code, unless it only found nothing to reduce.
+    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
+    if (code > 0) put_format("Internal error %d", code);
+    return_prompt();
+    cancelled = 1;
+    return;
+  }
+  put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
+  new_line();
+  new_line();
+  put_format("%s%s is generated.", fourth_name.name.c_str(), ".TDS");
+  new_line();
+
+  std::string labels;
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    if (k > 0) labels += ',';
+    labels += std::to_string(static_cast<long>(events[k]));
+  }
+  const std::string operands = first_name.name + "," + second_name.name;
+  append_long_record(localize_record(third_name.name + " = Localize(" + operands + ",[" + labels + "])",
+                                     outcome, true),
+                     4);
+  append_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])", outcome, false),
+                4);
+  return_prompt();
+}
+
+}  // namespace
+
+void supreduce_procedure() { run_procedure(supreduce_dialog); }
+void localize_procedure() { run_procedure(localize_dialog); }

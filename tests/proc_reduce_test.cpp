@@ -1,0 +1,214 @@
+// Supreduce and Localize driven by keys through their dialogs in a scratch user directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ops/products.h"
+#include "ops/supcon.h"
+#include "shell/procedures.h"
+#include "store/io_desff.h"
+#include "tests/user_dir_fixture.h"
+
+namespace {
+
+tds make_tds(int32_t n, const std::vector<edge>& edges, const std::vector<int32_t>& marked,
+             const event_list& forcible = {}) {
+  tds t;
+  t.states = make_states(n, edges, marked);
+  t.forcible = forcible;
+  return t;
+}
+
+class ProcReduce : public user_dir_test {
+ protected:
+  void put(const std::string& name, const tds& t) { ASSERT_GT(write_tds(t, 0, user_dir + name), 0); }
+  tds get(const std::string& name, int32_t code = 0) {
+    tds t;
+    EXPECT_EQ(read_tds(t, code, user_dir + name), 1) << name;
+    return t;
+  }
+  std::vector<std::string> files() const { return dir_names(dir); }
+
+  // The small factory: two machines, a one-slot buffer. Machine 1 also has
+  // a forcible 13 that the buffer blocks, so that only the plant's forcible
+  // list holds it: the result's list shows whose it is.
+  void small_factory() {
+    tds m1 = make_tds(2, {{0, 11, 1}, {1, 12, 0}, {1, 13, 1}}, {0});
+    tds m2 = make_tds(2, {{0, 21, 1}, {1, 22, 0}}, {0});
+    tds buf = make_tds(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
+    tds plant, sup;
+    product_maps maps;
+    ASSERT_TRUE(sync_product(m1, m2, plant, maps));
+    ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
+    plant.forcible = {11, 13};
+    sup.forcible = {11};
+    put("G", plant);
+    put("S", sup);
+  }
+
+  // The timed factory of the Localize tests: a full buffer must be emptied
+  // before the next tick, which the forcible 21 can do.
+  void timed_factory() {
+    tds m1 = make_tds(3, {{0, 0, 1}, {1, 0, 1}, {1, 11, 2}, {2, 0, 2}, {2, 12, 0}}, {0}, {11});
+    tds m2 = make_tds(3, {{0, 0, 1}, {1, 0, 1}, {1, 21, 2}, {2, 0, 2}, {2, 22, 0}}, {0}, {21});
+    tds buf = make_tds(2, {{0, 0, 0}, {0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0},
+                           {1, 22, 1}},
+                       {0}, {11, 21});
+    tds plant, sup;
+    product_maps maps;
+    ASSERT_TRUE(sync_product(m1, m2, plant, maps));
+    ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
+    put("G", plant);
+    put("S", sup);
+  }
+};
+
+// ---------------------------------------------------------------- Supreduce
+
+TEST_F(ProcReduce, SupreduceSmallFactory) {
+  small_factory();
+  run(supreduce_procedure, "G\rS\rR\r\r");
+  EXPECT_EQ(makeit(), "R = Supreduce(G,S)  (2,5;slb=2)\n\n");
+  EXPECT_TRUE(ever_shown("Simplified supervisor R has 2 states; compression ratio = 3.000000"));
+  EXPECT_TRUE(ever_shown("Lower bound estimate of minimal state size: 2"));
+  tds r = get("R");
+  EXPECT_EQ(describe(r.states), "0*:11>0 12>1 22>0 | 1:21>0 22>1 | ");
+  EXPECT_EQ(r.forcible, (event_list{11, 13}));  // the plant's, not the supervisor's
+  EXPECT_EQ(r.initial, 0);
+  // The temporary control data (Stmp.DAT) is gone.
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "MAKEIT.TXT", "R.TDS", "S.TDS"}));
+}
+
+TEST_F(ProcReduce, SupreduceEarlyCodes) {
+  struct {
+    const char* rule;
+    tds plant, sup;
+    const char* record;
+    const char* ratio_line;
+    const char* result;
+  } cases[] = {
+      {"one state, one selfloop: the supervisor itself", make_tds(1, {{0, 1, 0}}, {0}, {1}),
+       make_tds(1, {{0, 1, 0}}, {0}, {1}), "R = Supreduce(G,S)  (1,1;slb=1)\n\n",
+       "Simplified supervisor R has 1 states; compression ratio = 1.000000", "0*:1>0 | "},
+      {"plant of 0 states: 0 states", tds(), make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0}),
+       "R = Supreduce(G,S)  (0,0;slb=0)\n\n",
+       "Simplified supervisor R has 0 states; compression ratio = 0.000000", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    std::filesystem::remove(user_dir + "R.TDS");
+    std::filesystem::remove(user_dir + "MAKEIT.TXT");
+    put("G", c.plant);
+    put("S", c.sup);
+    run(supreduce_procedure, "G\rS\rR\r\r");
+    EXPECT_EQ(makeit(), c.record);
+    EXPECT_TRUE(ever_shown(c.ratio_line));
+    tds r = get("R");
+    EXPECT_EQ(describe(r.states), c.result);
+    EXPECT_EQ(r.forcible, c.sup.forcible.empty() ? event_list{} : c.sup.forcible);
+    EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "MAKEIT.TXT", "R.TDS", "S.TDS"}));
+  }
+}
+
+TEST_F(ProcReduce, SupreduceInternalErrorLeavesNoRecordNoResultNoTemporary) {
+  put("G", make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0}));
+  put("S", make_tds(3, {{0, 1, 1}, {1, 2, 0}, {2, 1, 0}}, {0}));  // 2 is off the tree
+  run(supreduce_procedure, "G\rS\rR\r\r");
+  EXPECT_TRUE(ever_shown("Internal error 40"));
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "S.TDS"}));
+}
+
+TEST_F(ProcReduce, SupreduceRefusalsAndEsc) {
+  put("G", make_tds(2, {{0, 1, 1}, {1, 3, 0}}, {0}, {1}));
+  put("S", make_tds(2, {{0, 1, 1}, {1, 3, 0}}, {0}, {3}));
+  run(supreduce_procedure, "G\rS\rR\r\r");
+  EXPECT_TRUE(ever_shown("The forcible events of both TDS are not consistent !"));
+  EXPECT_TRUE(ever_shown("Please resolve !"));
+  run(supreduce_procedure, "G\rS\r\x1b");
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "S.TDS"}));
+}
+
+// ---------------------------------------------------------------- Localize
+
+TEST_F(ProcReduce, LocalizeTimedFactory) {
+  timed_factory();
+  // 11, 21, 11 and -1: the list 11, 21.
+  run(localize_procedure, "G\rS\rLOC\rTLOC\r11\r21\r11\r-1\r\r");
+  EXPECT_EQ(makeit(),
+            "LOC = Localize(G,S,[11,21])  (4,9)\n\n"
+            "TLOC = Localize(G,S, [Tick])  (2,5)\n\n");
+  EXPECT_TRUE(ever_shown("Enter list of event labels to be checked by localize;"));
+  EXPECT_TRUE(ever_shown("Generating LOC.TDS..."));
+  EXPECT_TRUE(ever_shown("LOC.TDS is generated."));
+  EXPECT_TRUE(ever_shown("TLOC.TDS is generated."));
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "LOC.TDS", "MAKEIT.TXT", "S.TDS", "TLOC.DAT",
+                                               "TLOC.TDS"}));
+  tds s = get("S");
+  tds loc = get("LOC"), tloc = get("TLOC");
+  EXPECT_EQ(describe(loc.states), "0*:0>0 11>0 12>1 | 1:0>2 21>1 22>0 | 2:0>2 22>3 | 3:0>0 | ");
+  EXPECT_EQ(describe(tloc.states), "0*:0>0 11>0 12>1 22>0 | 1:21>0 | ");
+  EXPECT_EQ(loc.forcible, s.forcible);
+  EXPECT_EQ(tloc.forcible, s.forcible);
+  // Tick is disabled at supervisor state 3 (buffer full), where 21 preempts it.
+  tds tick_data = get("TLOC", -1);
+  EXPECT_EQ(tick_data.initial, -1);
+  EXPECT_EQ(describe(tick_data.states), "0:| 1:| 2:| 3:0>0 | 4:| 5:| 6:| ");
+}
+
+TEST_F(ProcReduce, LocalizeFailureKeepsOlderFiles) {
+  put("G", make_tds(1, {{0, 1, 0}}, {0}));
+  put("S", make_tds(1, {{0, 1, 0}}, {0}));
+  write_text("LOC.TDS", "older");
+  // The overwrite question of LOC is answered yes.
+  run(localize_procedure, "G\rS\rLOC\ryTLOC\r1\r-1\r\r");
+  EXPECT_TRUE(ever_shown("LOC.TDS and TLOC.TDScannot be generated: possible error in data entry."));
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+  EXPECT_EQ(read_text("LOC.TDS"), "older");
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS", "TLOC.DAT"}));
+}
+
+TEST_F(ProcReduce, LocalizeLongEventList) {
+  timed_factory();
+  // 150 labels: eleven to a row, the first row from column 0, the others
+  // from column 5; the screen starts again once the rows reach row 22.
+  std::string keys = "G\rS\rLOC\rTLOC\r";
+  std::string listed;
+  for (int label = 1; label <= 150; ++label) {
+    keys += std::to_string(label) + "\r";
+    if (label > 1) listed += ',';
+    listed += std::to_string(label);
+  }
+  run(localize_procedure, keys + "-1\r\r");
+  bool first_row = false, later_row = false, redrawn = false;
+  for (const std::string& screen : memory_screens()) {
+    first_row = first_row || screen.find("\n1      2      3      4      5      6      7      8      9      10     11\n") != std::string::npos;
+    later_row = later_row || screen.find("\n     12     13     14     15     16     17     18     19     20     21     22\n") != std::string::npos;
+    redrawn = redrawn || screen.rfind("Enter list of event labels to be checked by localize;\n", 0) == 0;
+  }
+  EXPECT_TRUE(first_row);
+  EXPECT_TRUE(later_row);
+  EXPECT_TRUE(redrawn);
+  // The record names every label; long records are wrapped in the log.
+  std::string log = makeit();
+  std::string unwrapped;
+  for (std::size_t k = 0; k < log.size(); ++k) {
+    if (log[k] == '\n' && k + 1 < log.size() && log[k + 1] == ' ') {
+      while (k + 1 < log.size() && log[k + 1] == ' ') ++k;
+      continue;
+    }
+    unwrapped += log[k];
+  }
+  EXPECT_NE(unwrapped.find("LOC = Localize(G,S,[" + listed + "])"), std::string::npos) << log;
+}
+
+TEST_F(ProcReduce, LocalizeEscInTheEventList) {
+  timed_factory();
+  run(localize_procedure, "G\rS\rLOC\rTLOC\r11\r\x1b");
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "S.TDS"}));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Whole sessions through the vork binary, headless: a copy of the binary in
+// a scratch directory (vork.ini lies beside it), keys on standard input.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "tests/test_util.h"
+
+struct session {
+  int status = -1;
+  std::string out;  // every screen, each followed by a form-feed line
+  std::string err;
+};
+
+// Runs a copy of the binary in `dir` with `keys` on standard input.
+inline session run_session(const std::string& dir, const std::string& keys) {
+  namespace fs = std::filesystem;
+  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
+  write_text(dir + "/keys", keys);
+  std::string command = "cd '" + dir + "' && ./vork <keys >out 2>err";
+  int raw = std::system(command.c_str());
+  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"),
+                 read_text(dir + "/err")};
+}
+
+inline int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A user directory USER in `dir`, with the named sample templates.
+inline std::string user_with_samples(const temp_dir& dir,
+                                     std::initializer_list<const char*> samples) {
+  namespace fs = std::filesystem;
+  std::string user = dir.file("USER");
+  fs::create_directory(user);
+  for (const char* name : samples)
+    fs::copy_file(std::string(VORK_SOURCE_DIR) + "/examples/" + name, user + "/" + name);
+  return user;
+}
