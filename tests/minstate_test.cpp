@@ -247,8 +247,9 @@ TEST(MinstateTest, RefinementWritesTheReferenceFiles) {
       ASSERT_TRUE(minimize_states(states));
       ref_minimize(ref);
       ASSERT_EQ(image(states), image(ref));
-      if (i % file_every == 0)
+      if (i % file_every == 0) {
         ASSERT_EQ(file_of(states, forcible, dir, "FAST"), file_of(ref, forcible, dir, "REF"));
+      }
       ++total;
       if (states.size() < before) ++merged;
     }

@@ -100,7 +100,8 @@ TEST_F(ProcProjectTest, LongListsRedrawAndWrap) {
   std::string list;
   for (int label = 100; label < 180; ++label) {
     keys += std::to_string(label) + "\r";
-    list += (list.empty() ? "" : ",") + std::to_string(label);
+    if (!list.empty()) list += ',';
+    list += std::to_string(label);
   }
   run(project_procedure, keys + "-1\r\r");
   EXPECT_EQ(screen_row(0), "Enter list of event labels to be nulled by projection (Tick = 0);");

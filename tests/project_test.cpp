@@ -307,8 +307,9 @@ TEST(ProjectTest, SubsetConstructionWritesTheReferenceFiles) {
       ref_project_events(null_labels, ref, ref_forcible, row.min_states < 100);
       ASSERT_EQ(describe(states), describe(ref));
       ASSERT_EQ(forcible, ref_forcible);
-      if (i % 25 == 0)
+      if (i % 25 == 0) {
         ASSERT_EQ(file_of(states, forcible, dir, "FAST"), file_of(ref, ref_forcible, dir, "REF"));
+      }
       ++compared;
     }
   }
