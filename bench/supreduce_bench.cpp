@@ -9,9 +9,6 @@
 // printed is that of one reduction.
 //
 // Usage: supreduce_bench [k_from [k_to [c]]]   (defaults 5 8 1)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -22,65 +19,12 @@
 #include "ops/products.h"
 #include "ops/supcon.h"
 #include "reduce/supreduce.h"
+#include "bench/bench_util.h"
 #include "store/model.h"
 
 namespace {
 
-uint16_t start_label(int i) { return static_cast<uint16_t>(10 * i + 1); }
-uint16_t finish_label(int i) { return static_cast<uint16_t>(10 * i + 2); }
-
-tds machine(int i) {
-  tds m;
-  m.states.resize(2);
-  m.states[0].status = marked_flag;
-  m.states[0].trans.push_back(des_tran{1, start_label(i)});
-  m.states[1].trans.push_back(des_tran{0, finish_label(i)});
-  return m;
-}
-
-tds buffer(int i, int capacity) {
-  tds b;
-  b.states.resize(static_cast<std::size_t>(capacity) + 1);
-  b.states[0].status = marked_flag;
-  for (int level = 0; level <= capacity; ++level) {
-    if (level < capacity) insert_tran(b.states[level].trans, finish_label(i), level + 1);
-    if (level > 0) insert_tran(b.states[level].trans, start_label(i + 1), level - 1);
-  }
-  return b;
-}
-
-bool sync_all(std::vector<tds> parts, tds& out) {
-  out = std::move(parts[0]);
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    tds next;
-    product_maps maps;
-    if (!sync_product(out, parts[i], next, maps)) return false;
-    out = std::move(next);
-  }
-  return true;
-}
-
-bool build_family(int k, int capacity, tds& plant, tds& spec) {
-  std::vector<tds> machines, buffers;
-  for (int i = 1; i <= k; ++i) machines.push_back(machine(i));
-  for (int i = 1; i < k; ++i) buffers.push_back(buffer(i, capacity));
-  if (!sync_all(std::move(machines), plant) || !sync_all(std::move(buffers), spec)) return false;
-  selfloop_events(spec.states, event_list{start_label(1), finish_label(k)});
-  return true;
-}
-
-double cpu_seconds() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peak_mb() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
+using namespace bench;
 
 struct measurement {
   int64_t supervisor = 0;
@@ -120,22 +64,7 @@ measurement run(int k, int capacity) {
 }
 
 bool run_in_child(int k, int capacity, measurement& m) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    close(fds[0]);
-    measurement r = run(k, capacity);
-    ssize_t w = write(fds[1], &r, sizeof r);
-    _exit(w == static_cast<ssize_t>(sizeof r) ? 0 : 1);
-  }
-  close(fds[1]);
-  ssize_t got = read(fds[0], &m, sizeof m);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return got == static_cast<ssize_t>(sizeof m) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return bench::run_in_child([&] { return run(k, capacity); }, m);
 }
 
 }  // namespace

@@ -16,9 +16,6 @@
 // graph for k = 4 to 10, Supcon for k = 4 to 8)
 // Each measurement runs in a child process of its own, so that the peak
 // resident size printed belongs to that one computation.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "ops/products.h"
 #include "ops/supcon.h"
 #include "ops/timed_graph.h"
@@ -35,8 +33,7 @@
 
 namespace {
 
-uint16_t start_label(int i) { return static_cast<uint16_t>(10 * i + 1); }
-uint16_t finish_label(int i) { return static_cast<uint16_t>(10 * i + 2); }
+using namespace bench;
 
 ads machine(int i) {
   ads m;
@@ -78,25 +75,6 @@ bool buffer_spec(int k, tds& spec) {
     spec = std::move(next);
   }
   return selfloop_events(spec.states, event_list{tick_event, start_label(1), finish_label(k)});
-}
-
-int64_t power(int64_t base, int exp) {
-  int64_t r = 1;
-  while (exp-- > 0) r *= base;
-  return r;
-}
-
-double cpu_seconds() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peak_mb() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
 enum phase { timed_phase, supcon_phase, phase_count };
@@ -152,22 +130,7 @@ measurement run_phase(int k, phase which) {
 
 // Runs one phase in a child and reads its measurement back through a pipe.
 bool run_in_child(int k, phase which, measurement& m) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    close(fds[0]);
-    measurement r = run_phase(k, which);
-    ssize_t w = write(fds[1], &r, sizeof r);
-    _exit(w == static_cast<ssize_t>(sizeof r) ? 0 : 1);
-  }
-  close(fds[1]);
-  ssize_t got = read(fds[0], &m, sizeof m);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return got == static_cast<ssize_t>(sizeof m) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return bench::run_in_child([&] { return run_phase(k, which); }, m);
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ bool ask_result(name_slot& slot, const std::string& extension, const std::string
   return cancelled == 0;
 }
 
+bool ask_result_or_same(const std::string& question, const std::string& extension,
+                        const std::string& prompt) {
+  put_text(question);
+  int key = read_answer_key();
+  if (key == key_esc) {
+    cancelled = 1;
+    return false;
+  }
+  if (key == 'n' || key == 'N') {
+    second_name = first_name;
+    return true;
+  }
+  return ask_result(second_name, extension, prompt);
+}
+
 std::string slot_base(const name_slot& slot) { return file_path(slot.name, ""); }
 
 // --- Operands ---------------------------------------------------------------

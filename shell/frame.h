@@ -70,6 +70,11 @@ template <class A>
 bool ask_result(name_slot& slot, const automaton_form<A>& form, const std::string& prompt) {
   return ask_result(slot, form.extension, prompt);
 }
+// `question` ("Assign new name to G?   (*y/n)   "): n or N keeps the first
+// operand's name for the result, which then replaces the operand; any other
+// key asks the result's name in the second slot with `prompt`; Esc cancels.
+bool ask_result_or_same(const std::string& question, const std::string& extension,
+                        const std::string& prompt);
 // user_dir + name without its extension: what the readers and writers take.
 std::string slot_base(const name_slot& slot);
 

@@ -10,24 +10,11 @@
 
 namespace {
 
-// "n" keeps the operand's name, so the result replaces the operand file.
-bool ask_minstate_result() {
-  put_format("Assign new name to %s ? (*y/n)   ", first_name.name.c_str());
-  int key = read_answer_key();
-  if (key == key_esc) {
-    cancelled = 1;
-    return false;
-  }
-  if (key == 'n' || key == 'N') {
-    second_name = first_name;
-    return true;
-  }
-  return ask_result(second_name, tds_form, "Enter name of TDS2 ....  ");
-}
-
 void minstate_dialog() {
   title_screen("MINSTATE", "TDS2 = MINSTATE (TDS1)");
-  if (!ask_operand(first_name, tds_form, "Enter name of TDS1 ....  ") || !ask_minstate_result())
+  if (!ask_operand(first_name, tds_form, "Enter name of TDS1 ....  ") ||
+      !ask_result_or_same("Assign new name to " + first_name.name + " ? (*y/n)   ", ".TDS",
+                          "Enter name of TDS2 ....  "))
     return;
   start_processing();
   tds automaton;

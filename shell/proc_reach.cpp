@@ -11,28 +11,13 @@ void trim(ads& automaton) { trim_ads(automaton.states, automaton.bounds); }
 void reach(tds& automaton) { reach_tds(automaton.states, automaton.forcible); }
 void reach(ads& automaton) { reach_ads(automaton.states, automaton.bounds); }
 
-// "n" keeps the operand's name, so the result replaces the operand file.
-template <class A>
-bool ask_trim_result(const automaton_form<A>& form) {
-  put_format("Assign new name to %s?   (*y/n)   ", first_name.name.c_str());
-  int key = read_answer_key();
-  if (key == key_esc) {
-    cancelled = 1;
-    return false;
-  }
-  if (key == 'n' || key == 'N') {
-    second_name = first_name;
-    return true;
-  }
-  return ask_result(second_name, form, std::string("Enter new name for ") + form.kind + "2 ....  ");
-}
-
 template <class A>
 void trim_dialog(const automaton_form<A>& form) {
   title_screen("TRIM", "DES2 = TRIM (DES1)");
   const std::string kind = form.kind;
   if (!ask_operand(first_name, form, "Enter name of " + kind + "1 to be trimmed ....  ") ||
-      !ask_trim_result(form))
+      !ask_result_or_same("Assign new name to " + first_name.name + "?   (*y/n)   ", form.extension,
+                          "Enter new name for " + kind + "2 ....  "))
     return;
   start_processing();
   A automaton;

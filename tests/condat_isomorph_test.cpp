@@ -16,14 +16,6 @@
 
 namespace {
 
-tds make_tds(int32_t n, const std::vector<edge>& edges, const std::vector<int32_t>& marked = {},
-             const event_list& forcible = {}) {
-  tds t;
-  t.states = make_states(n, edges, marked);
-  t.forcible = forcible;
-  return t;
-}
-
 // "s:disabled/forced" per record, "-" for an empty one.
 std::string describe_control(const state_array& control) {
   std::string text;

@@ -14,14 +14,6 @@
 
 namespace {
 
-tds make_tds(int32_t n, const std::vector<edge>& edges, const std::vector<int32_t>& marked,
-             const event_list& forcible = {}) {
-  tds t;
-  t.states = make_states(n, edges, marked);
-  t.forcible = forcible;
-  return t;
-}
-
 // A timed small factory: each machine waits a tick before it may start
 // (start forcible), works at least a tick, and the one-slot buffer between
 // them neither overflows nor underflows; a full buffer must be emptied

@@ -12,14 +12,6 @@
 
 namespace {
 
-tds make_tds(int32_t n, const std::vector<edge>& edges, const std::vector<int32_t>& marked,
-             const event_list& forcible = {}) {
-  tds t;
-  t.states = make_states(n, edges, marked);
-  t.forcible = forcible;
-  return t;
-}
-
 class ProcReduce : public user_dir_test {
  protected:
   void put(const std::string& name, const tds& t) { ASSERT_GT(write_tds(t, 0, user_dir + name), 0); }

@@ -38,14 +38,6 @@ ads selfloop_ads() {
   return a;
 }
 
-tds make_tds(int32_t n, const std::vector<edge>& edges, const std::vector<int32_t>& marked,
-             const event_list& forcible = {}) {
-  tds t;
-  t.states = make_states(n, edges, marked);
-  t.forcible = forcible;
-  return t;
-}
-
 TEST_F(ProcTimedTest, TimedGraphKeepsTheNameAndMarksDefaultTimers) {
   put_ads("M", selfloop_ads());
   run(timed_graph_procedure, "M\r\r\r\r");

@@ -357,14 +357,6 @@ bool same_behaviour(const state_array& a, const state_array& b) {
   return true;
 }
 
-tds make_tds(int32_t n, const std::vector<edge>& edges, const std::vector<int32_t>& marked,
-             const event_list& forcible = {}) {
-  tds t;
-  t.states = make_states(n, edges, marked);
-  t.forcible = forcible;
-  return t;
-}
-
 // The small factory: two machines and a one-slot buffer between them.
 void small_factory(tds& plant, tds& supervisor) {
   tds mach1 = make_tds(2, {{0, 11, 1}, {1, 12, 0}}, {0});

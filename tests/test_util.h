@@ -72,6 +72,15 @@ inline state_array make_states(int32_t n, const std::vector<edge>& edges,
   return states;
 }
 
+// A TDS from an edge list, its marked states and its forcible events.
+inline tds make_tds(int32_t n, const std::vector<edge>& edges,
+                    const std::vector<int32_t>& marked = {}, const event_list& forcible = {}) {
+  tds t;
+  t.states = make_states(n, edges, marked);
+  t.forcible = forcible;
+  return t;
+}
+
 // "0:1>2 3>0 | 1:..." with "*" after the state number for marked states.
 inline std::string describe(const state_array& states) {
   std::string text;
