@@ -144,11 +144,13 @@ int ask_kept_name(const std::string& extension, const std::string& prompt) {
         return 0;
       }
     }
-    // Asked in place: no fresh screen and no line break after the field.
+    // Asked in place, without a fresh screen; what follows starts on the
+    // next line, as after every prompt.
     put_text(prompt);
     esc_hint();
     std::string typed;
     if (edit_line(typed, name_length) == key_esc) return 1;
+    new_line();
     second_name.name = typed;
   }
 }

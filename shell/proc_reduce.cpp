@@ -17,6 +17,10 @@
 
 namespace {
 
+// The outcome of Localize takes five rows and the return prompt row 23.
+constexpr int last_outcome_row = 18;
+constexpr const char* localize_usage = "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)";
+
 // The tick controller's name: Localize is the one procedure with four names.
 name_slot fourth_name;
 
@@ -110,7 +114,7 @@ void event_list_text() {
 
 bool ask_event_list(event_list& events) {
   if (cursor_row() > 12) {
-    title_screen("LOCALIZE", "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)");
+    title_screen("LOCALIZE", localize_usage);
     esc_hint();
   }
   event_list_text();
@@ -130,7 +134,7 @@ std::string localize_record(const std::string& text, const localize_outcome& out
 }
 
 void localize_dialog() {
-  title_screen("LOCALIZE", "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)");
+  title_screen("LOCALIZE", localize_usage);
   if (!ask_operand(first_name, tds_form, "Enter name of plant generator DES1 ......... ") ||
       !ask_operand(second_name, tds_form, "Enter name of legal language generator DES2 .... ") ||
       !ask_result(third_name, tds_form, "Enter name of localized event controller DES3 .... ") ||
@@ -157,6 +161,14 @@ void localize_dialog() {
     return;
   }
   message_line();
+  // The five lines of the outcome must stay above the return prompt: under a
+  // long event list they start on a fresh screen.
+  if (cursor_row() > last_outcome_row) {
+    title_screen("LOCALIZE", localize_usage);
+    set_cursor(1, 24);
+    put_text("Processing:  Please wait...");
+    set_cursor(1, 5);
+  }
   put_format("Generating %s%s...", third_name.name.c_str(), ".TDS");
   new_line();
   new_line();

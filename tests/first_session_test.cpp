@@ -102,6 +102,17 @@ TEST_F(FirstSession, RecordIsWrittenBeforeTheFiledNote) {
   EXPECT_EQ(makeit(), "M = Create(M,[mark 0],[tran [0,1,1]])  (2,1)\n\n");
 }
 
+// A new name typed after declining to overwrite the kept name ends its line
+// like every prompt: the report that follows starts on the next one.
+TEST_F(FirstSession, NameAskedAgainForAKeptNameEndsItsLine) {
+  write_text("NOEND.ATS", ats("NOEND", "0 1 1\n").substr(0, ats("NOEND", "0 1 1\n").find("Forcible")));
+  put_tds("NOEND", ring(2, 1));
+  run(file_ats_procedure, "1\rNOEND\r\rnNEW\r\r");
+  const std::string screen = screen_text();
+  EXPECT_NE(screen.find("Enter new name for TDS2 ....  NEW\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nError(s) reading file: "), std::string::npos) << screen;
+}
+
 TEST_F(FirstSession, TwoLinePromptIsAskedWholeAgain) {
   put_tds("P", ring(2, 1));
   put_tds("S", ring(1, 1));

@@ -224,7 +224,10 @@ TEST_F(NamesTest, KeptNameAskedInPlace) {
   EXPECT_THROW(ask_kept_name(".TDS", "Name:  "), console_end_of_input);
   EXPECT_EQ(screen_row(1), "Filename RES already exists.  OK to overwrite?  (*y/n)  n");
   EXPECT_EQ(screen_row(3), "Name:  RES");
-  EXPECT_EQ(screen_row(4), "Filename RES already exists.  OK to overwrite?  (*y/n)");
+  // The field ends its line, as every prompt does; the question follows
+  // after one empty line, as it does after the first prompt.
+  EXPECT_EQ(screen_row(4), "");
+  EXPECT_EQ(screen_row(5), "Filename RES already exists.  OK to overwrite?  (*y/n)");
 }
 
 }  // namespace

@@ -162,6 +162,18 @@ TEST_F(ProcReduce, LocalizeFailureKeepsOlderFiles) {
   EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS", "TLOC.DAT"}));
 }
 
+// Under a list that ends low on the screen the outcome starts a fresh
+// screen, whole above the return prompt.
+TEST_F(ProcReduce, LocalizeOutcomeStaysAboveTheReturnPrompt) {
+  timed_factory();
+  std::string keys = "G\rS\rLOC\rTLOC\r";
+  for (int label = 1; label < 160; label += 2) keys += std::to_string(label) + "\r";
+  run(localize_procedure, keys + "-1\r\r");
+  const std::string last = screen_text();
+  EXPECT_NE(last.find("LOC.TDS is generated.\n\nTLOC.TDS is generated.\n"), std::string::npos)
+      << last;
+}
+
 TEST_F(ProcReduce, LocalizeLongEventList) {
   timed_factory();
   // 150 labels: eleven to a row, the first row from column 0, the others
