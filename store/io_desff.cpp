@@ -181,6 +181,16 @@ bool fits_layout(const state_array& states) {
   return true;
 }
 
+// One state's section: its number, the count, a word per transition (label
+// in the top 10 bits, target in the low 22).
+void put_transitions(file_out& out, int32_t state, const std::vector<des_tran>& trans) {
+  put_i32(out, state);
+  put_u16(out, static_cast<uint16_t>(trans.size()));
+  for (const des_tran& t : trans)
+    put_u32(out, (static_cast<uint32_t>(t.event) << target_bits) |
+                     (static_cast<uint32_t>(t.target) & target_mask));
+}
+
 void put_main_block(file_out& out, const state_array& states, int32_t code) {
   uint64_t at = begin_block(out, main_block);
   int32_t n = static_cast<int32_t>(states.size());
@@ -192,11 +202,7 @@ void put_main_block(file_out& out, const state_array& states, int32_t code) {
   for (int32_t k = 0; k < n; ++k) {
     const std::vector<des_tran>& trans = states[k].trans;
     if (trans.empty()) continue;
-    put_i32(out, k);
-    put_u16(out, static_cast<uint16_t>(trans.size()));
-    for (const des_tran& t : trans)
-      put_u32(out, (static_cast<uint32_t>(t.event) << target_bits) |
-                       (static_cast<uint32_t>(t.target) & target_mask));
+    put_transitions(out, k, trans);
   }
   put_i32(out, terminator);
   for (int32_t k = 0; k < n; ++k)
@@ -783,11 +789,7 @@ long write_legacy_des(const state_array& states, const std::string& path) {
     put_i32(out, terminator);
     for (int32_t k = 0; k < n; ++k) {
       const std::vector<des_tran>& trans = states[k].trans;
-      put_i32(out, k);
-      put_u16(out, static_cast<uint16_t>(trans.size()));
-      for (const des_tran& t : trans)
-        put_u32(out, (static_cast<uint32_t>(t.event) << target_bits) |
-                         (static_cast<uint32_t>(t.target) & target_mask));
+      put_transitions(out, k, trans);
     }
     put_i32(out, terminator);
     put_i32(out, terminator);  // no vocal outputs

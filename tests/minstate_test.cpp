@@ -20,16 +20,6 @@ using namespace minstate_reference;
 
 // ------------------------------------------------------------ helpers
 
-std::vector<unsigned char> file_of(const state_array& states, const event_list& forcible,
-                                   const temp_dir& dir, const std::string& name) {
-  tds a;
-  a.states = states;
-  a.forcible = forcible;
-  int32_t code = 0;
-  EXPECT_GT(write_tds(a, code, dir.file(name)), 0);
-  return read_bytes(dir.file(name) + ".TDS");
-}
-
 // Everything of the records that a file holds, as text, for cases compared
 // in memory; every few cases the files themselves are compared.
 std::string image(const state_array& states) {

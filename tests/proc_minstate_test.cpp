@@ -18,12 +18,6 @@ struct ProcMinstateTest : user_dir_test {
     tds g{make_states(4, {{0, 1, 1}, {0, 3, 2}, {1, 5, 1}, {2, 5, 2}, {3, 7, 0}}), 0, {1, 7}};
     ASSERT_GT(write_tds(g, 0, user_dir + "G"), 0);
   }
-  tds read_result(const std::string& name) {
-    tds result;
-    int32_t code = 0;
-    EXPECT_EQ(read_tds(result, code, user_dir + name), 1);
-    return result;
-  }
 };
 
 TEST_F(ProcMinstateTest, ResultNameAnswers) {

@@ -19,12 +19,6 @@ struct ProcProjectTest : user_dir_test {
           {1, 2, 3}};
     ASSERT_GT(write_tds(g, 0, user_dir + "G"), 0);
   }
-  tds read_result(const std::string& name) {
-    tds result;
-    int32_t code = 0;
-    EXPECT_EQ(read_tds(result, code, user_dir + name), 1);
-    return result;
-  }
 };
 
 TEST_F(ProcProjectTest, ListsGiveTheFileAndTheRecord) {

@@ -135,16 +135,6 @@ void ref_project_events(const event_list& null_labels, state_array& states, even
 
 // ------------------------------------------------------------ helpers
 
-std::vector<unsigned char> file_of(const state_array& states, const event_list& forcible,
-                                   const temp_dir& dir, const std::string& name) {
-  tds a;
-  a.states = states;
-  a.forcible = forcible;
-  int32_t code = 0;
-  EXPECT_GT(write_tds(a, code, dir.file(name)), 0);
-  return read_bytes(dir.file(name) + ".TDS");
-}
-
 std::string recoded(state_array states) {
   std::vector<int32_t> number;
   bfs_recode(states, number);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/io_desff.h"
 #include "store/model.h"
 
 // A fresh directory under the test temp dir, removed with everything in it.
@@ -91,4 +92,15 @@ inline std::string describe(const state_array& states) {
     text += "| ";
   }
   return text;
+}
+
+// The bytes of the TDS file the writer makes of these states and forcible
+// events (written as NAME.TDS into `dir`).
+inline std::vector<unsigned char> file_of(const state_array& states, const event_list& forcible,
+                                          const temp_dir& dir, const std::string& name) {
+  tds a;
+  a.states = states;
+  a.forcible = forcible;
+  EXPECT_GT(write_tds(a, 0, dir.file(name)), 0);
+  return read_bytes(dir.file(name) + ".TDS");
 }

@@ -12,6 +12,7 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/names.h"
+#include "store/io_desff.h"
 #include "store/model.h"
 #include "tests/test_util.h"
 
@@ -35,6 +36,13 @@ class user_dir_test : public ::testing::Test {
     std::ofstream(user_dir + file, std::ios::binary) << text;
   }
   bool exists(const std::string& file) const { return std::filesystem::exists(user_dir + file); }
+  // The TDS of that name in the user directory, as read back.
+  tds read_result(const std::string& name) const {
+    tds result;
+    int32_t code = 0;
+    EXPECT_EQ(read_tds(result, code, user_dir + name), 1);
+    return result;
+  }
   void run(void (*procedure)(), const std::string& keys) const {
     start_memory_console(keys);
     procedure();
