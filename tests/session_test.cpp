@@ -180,3 +180,47 @@ TEST(SessionTest, MissingUserDirectoryThenReset) {
   EXPECT_TRUE(fs::is_regular_file(work + "/TPL.ATS"));
   EXPECT_FALSE(fs::exists(dir.file("USER")));
 }
+
+// The untimed factory through every checking and reducing procedure, as a
+// user types it: Minstate, BFS-recode and Isomorph of the supervisor,
+// Nonconflict of plant and buffer, Project, Supreduce and Localize.
+TEST(SessionTest, SupervisorMinimizedComparedProjectedAndReduced) {
+  temp_dir dir;
+  std::string user = user_with_samples(dir, {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"});
+  session run = run_session(dir.path,
+                            " tfd2\r\r"
+                            "3mach1\rmach2\rplant\r\r"
+                            "5plant\rbuf1\rsuper\r\r"
+                            "9super\rysmin\r\r"                        // Minstate, new name
+                            "bsuper\rsrec\r\r"                         // BFS-recode
+                            "isuper\rsrec\r\r"                         // Isomorph
+                            "nplant\rbuf1\r\r"                         // Nonconflict
+                            "p0plant\rproj\ry12\r22\r-1\r\r"           // Project, null list
+                            "8plant\rsuper\rsred\r\r"                  // Supreduce
+                            "11plant\rsuper\rloc\rtloc\r11\r-1\r\r"    // Localize
+                            "xx");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string log = read_text(user + "/MAKEIT.TXT");
+  const std::string tail = log.substr(log.find("SUPER = Supcon"));
+  EXPECT_EQ(tail,
+            "SUPER = Supcon(PLANT,BUF1)  (6,8)\n\n"
+            "SMIN = Minstate(SUPER)  (6,8)\n\n"
+            "SREC = Recode(SUPER)  (6,8)\n\n"
+            "true = Isomorph(SREC,SUPER;identity)\n\n"
+            "true = Nonconflict(PLANT,BUF1)\n\n"
+            "PROJ = Project(PLANT,Null[12,22])  (1,2)\n\n"
+            "SRED = Supreduce(PLANT,SUPER)  (2,5;slb=2)\n\n"
+            "LOC = Localize(PLANT,SUPER,[11])  (2,5)\n\n"
+            "TLOC = Localize(PLANT,SUPER, [Tick])  (1,4)\n\n");
+  EXPECT_NE(run.out.find("SUPER and SREC are isomorphic, under state correspondence"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("PLANT and BUF1 are NONCONFLICTING"), std::string::npos);
+  EXPECT_NE(run.out.find("Simplified supervisor SRED has 2 states; compression ratio = 3.000000"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("LOC.TDS is generated."), std::string::npos);
+  for (const char* name : {"SMIN.TDS", "SREC.TDS", "PROJ.TDS", "SRED.TDS", "LOC.TDS", "TLOC.TDS"})
+    EXPECT_TRUE(fs::exists(user + "/" + name)) << name;
+  for (const std::string& name : dir_names(user))
+    EXPECT_EQ(name.find("tmp"), std::string::npos) << name;  // no temporary left behind
+}
