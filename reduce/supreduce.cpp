@@ -32,6 +32,7 @@
 #include "ops/condat.h"
 #include "ops/products.h"
 #include "store/io_desff.h"
+#include "store/progress.h"
 
 namespace {
 
@@ -555,6 +556,8 @@ struct reducer {
 
   void merge_all() {
     for (int32_t i = 0; i < n; ++i) {
+      // Each outer state may cost many merge attempts: said every time.
+      report_progress("supervisor states examined", static_cast<uint64_t>(i));
       if (class_of(i) != i) continue;
       for (int32_t j = i + 1; j < n; ++j) {
         if (class_of(j) != j || !control_consistent(i, j)) continue;

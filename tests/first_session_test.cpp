@@ -3,7 +3,9 @@
 // whole, and progress reported by the core.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,24 @@ TEST_F(FirstSession, NameWithASlashIsRefusedWithAReason) {
   put_tds("G", ring(2, 1));
   run(trim_tds_procedure, "G\ry\rA/B\r\x1b");
   EXPECT_TRUE(ever_shown("Filename A/B cannot be used: it leaves the user directory!"));
+}
+
+// After a second of computing the note's row shows the core's count, at
+// most four times a second; the end of processing removes it.
+TEST_F(FirstSession, LongComputationShowsLiveProgress) {
+  start_memory_console("");
+  start_processing();
+  report_progress("states explored", 100);
+  EXPECT_EQ(screen_row(23), "Processing:  Please wait...");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  report_progress("states explored", 65536);
+  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  65536 states explored");
+  report_progress("states explored", 131072);  // within a quarter second: not shown
+  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  65536 states explored");
+  end_of_processing();
+  EXPECT_EQ(screen_row(23), "");
+  report_progress("states explored", 196608);  // no longer listened to
+  EXPECT_EQ(screen_row(23), "");
 }
 
 std::vector<uint64_t> reported;
