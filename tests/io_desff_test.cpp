@@ -12,16 +12,6 @@
 
 namespace {
 
-using bytes = std::vector<unsigned char>;
-
-void put32(bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-void put16(bytes& b, uint16_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void put_text(bytes& b, const char* s) { b.insert(b.end(), s, s + std::strlen(s)); }
 void poke32(bytes& b, std::size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }

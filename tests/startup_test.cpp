@@ -1,7 +1,6 @@
 // Start-up configuration: vork.ini, the default user directory, the clock mode.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,7 +13,7 @@
 #include "shell/menus.h"
 #include "shell/names.h"
 #include "shell/startup.h"
-#include "tests/test_util.h"
+#include "tests/session_util.h"
 
 namespace fs = std::filesystem;
 
@@ -115,41 +114,14 @@ TEST_F(StartupTest, ClockToggleShowsButDoesNotRewriteIni) {
   EXPECT_EQ(read_file(ini), dir + "\nCLOCK 1\n");
 }
 
-// Whole program, headless: each test runs a copy of the binary in its own
-// directory, since vork.ini lies beside the binary.
-namespace {
-
-struct run_result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-run_result run_vork(const std::string& dir, const std::string& keys) {
-  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
-  write_file(dir + "/keys", keys);
-  std::string command = "cd '" + dir + "' && ./vork <keys >out 2>err";
-  int raw = std::system(command.c_str());
-  run_result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir + "/out"),
-                    read_file(dir + "/err")};
-  return result;
-}
-
-int count_of(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-}  // namespace
+// Whole program, headless (tests/session_util.h): each test runs a copy of
+// the binary in its own directory, since vork.ini lies beside the binary.
 
 TEST_F(StartupTest, HeadlessQuitWritesScreensAndIni) {
-  run_result run = run_vork(dir, " X");
+  session run = run_session(dir, " X");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(count_of(run.out, "\n\f\n"), 2);
+  EXPECT_EQ(occurrences(run.out, "\n\f\n"), 2);
   std::size_t splash = run.out.find("VORK 2016.07.01");
   std::size_t menu = run.out.find("PROGRAM VORK");
   ASSERT_NE(splash, std::string::npos);
@@ -162,7 +134,7 @@ TEST_F(StartupTest, HeadlessQuitWritesScreensAndIni) {
 }
 
 TEST_F(StartupTest, HeadlessEndOfInputExitsWithTwo) {
-  run_result run = run_vork(dir, " ");
+  session run = run_session(dir, " ");
   EXPECT_EQ(run.status, 2);
   ASSERT_GE(run.err.size(), 19u);
   EXPECT_EQ(run.err.substr(run.err.size() - 19), "vork: end of input\n");

@@ -13,16 +13,6 @@
 
 namespace {
 
-using bytes = std::vector<unsigned char>;
-
-void put32(bytes& b, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
-}
-void put16(bytes& b, uint16_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void put_text(bytes& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text)); }
 
 TEST(SupreduceFiles, LegacyLayoutByteForByte) {
   // State 0 marked with 11 -> 0 and 12 -> 1; state 1 without transitions.

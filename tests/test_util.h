@@ -104,3 +104,17 @@ inline std::vector<unsigned char> file_of(const state_array& states, const event
   EXPECT_GT(write_tds(a, 0, dir.file(name)), 0);
   return read_bytes(dir.file(name) + ".TDS");
 }
+
+// Building binary files by hand, little-endian like the file layer.
+using bytes = std::vector<unsigned char>;
+inline void put32(bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+inline void put16(bytes& b, uint16_t v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+inline void put_text(bytes& b, const char* s) {
+  // Byte by byte: GCC 12 warns falsely (-Wstringop-overflow) on a range insert here.
+  for (; *s != '\0'; ++s) b.push_back(static_cast<unsigned char>(*s));
+}
