@@ -19,6 +19,7 @@
 #include "shell/names.h"
 #include "shell/pager.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
@@ -347,41 +348,19 @@ void show_title(const char* kind) {
   new_line();
 }
 
+template <class A>
+bool show_dialog(const automaton_form<A>& form, show_request& request) {
+  show_title(form.kind);
+  return ask_operand(request.operand, form, std::string("Enter name of ") + form.kind + " ...  ");
+}
+
 // Loads the named file; a file holding control data is refused.
 template <class A>
-bool load_shown(const automaton_form<A>& form, A& automaton) {
-  show_title(form.kind);
-  if (!ask_operand(first_name, form, std::string("Enter name of ") + form.kind + " ...  ") ||
-      !read_operand(first_name, form, automaton))
-    return false;
+bool load_shown(const automaton_form<A>& form, const show_request& request, A& automaton) {
+  if (!read_operand(request.operand, form, automaton)) return false;
   clear_screen();
   new_line();
   return !refuse_control_data(automaton.initial, "Use show DAT command.");
-}
-
-void show_tds_dialog() {
-  tds automaton;
-  if (!load_shown(tds_form, automaton)) return;
-  viewer v{true, first_name.name, &automaton.states, automaton.initial, 'H'};
-  const std::vector<table> tables = {marker_table(automaton.states),
-                                     forcible_table(automaton.forcible, "%7d  "),
-                                     timer_table(automaton.states), vocal_table(automaton.states),
-                                     transition_table(automaton.states)};
-  run_sequence(v, tables);
-}
-
-void show_ads_dialog() {
-  ads automaton;
-  if (!load_shown(ads_form, automaton)) return;
-  viewer v{false, first_name.name, &automaton.states, automaton.initial, 'H'};
-  event_list forcible;
-  for (const time_bound& b : automaton.bounds)
-    if (b.forcible != 0) forcible.push_back(b.event);
-  const std::vector<table> tables = {marker_table(automaton.states), vocal_table(automaton.states),
-                                     bounds_table(automaton.bounds),
-                                     forcible_table(forcible, "%7d   "),
-                                     transition_table(automaton.states)};
-  run_sequence(v, tables);
 }
 
 // --- Control data ---------------------------------------------------------------
@@ -418,14 +397,17 @@ dat_key dat_pager(bool end_mode, bool can_go_back) {
   }
 }
 
-void show_dat_dialog() {
+bool show_dat_dialog(show_request& request) {
   show_title("DAT");
+  return ask_operand(request.operand, dat_form, "Enter name of DAT ...  ");
+}
+
+void show_dat(const show_request& request) {
+  const std::string& name = request.operand.name;
   tds control;
-  if (!ask_operand(first_name, dat_form, "Enter name of DAT ...  ") ||
-      !read_operand(first_name, dat_form, control))
-    return;
+  if (!read_operand(request.operand, dat_form, control)) return;
   const state_array& records = control.states;
-  dat_intro(first_name.name);
+  dat_intro(name);
   if (count_transitions(records) == 0) {
     put_text("empty.");
     new_line();
@@ -437,7 +419,7 @@ void show_dat_dialog() {
   position pos;
   for (;;) {
     if (starts.empty()) {
-      put_format("%s is:", first_name.name.c_str());
+      put_format("%s is:", name.c_str());
       put_text(is_controllable(records) ? "  Controllable." : "  Uncontrollable.");
       new_line();
       new_line();
@@ -497,7 +479,7 @@ void show_dat_dialog() {
     }
     if (key == dat_key::cancel) return;
     if (key == dat_key::close) {
-      dat_intro(first_name.name);
+      dat_intro(name);
       return;
     }
     if (key == dat_key::forward) {
@@ -506,7 +488,7 @@ void show_dat_dialog() {
       starts.pop_back();
       pos = starts.empty() ? position{} : starts.back();
     }
-    dat_intro(first_name.name);
+    dat_intro(name);
   }
 }
 
@@ -591,15 +573,51 @@ void text_viewer(const std::string& path, const std::string& name) {
 
 namespace {
 
-void show_txt_dialog() {
+bool show_txt_dialog(show_request& request) {
   show_title("TXT");
-  if (!ask_operand(first_name, ".TXT", "Enter name of TXT ...  ")) return;
-  text_viewer(first_name.path, first_name.name);
+  return ask_operand(request.operand, ".TXT", "Enter name of TXT ...  ");
 }
 
 }  // namespace
 
-void show_tds_procedure() { run_procedure(show_tds_dialog); }
-void show_ads_procedure() { run_procedure(show_ads_dialog); }
-void show_dat_procedure() { run_procedure(show_dat_dialog); }
-void show_txt_procedure() { run_procedure(show_txt_dialog); }
+void run_show_tds(const show_request& request) {
+  tds automaton;
+  if (!load_shown(tds_form, request, automaton)) return;
+  viewer v{true, request.operand.name, &automaton.states, automaton.initial, 'H'};
+  const std::vector<table> tables = {marker_table(automaton.states),
+                                     forcible_table(automaton.forcible, "%7d  "),
+                                     timer_table(automaton.states), vocal_table(automaton.states),
+                                     transition_table(automaton.states)};
+  run_sequence(v, tables);
+}
+
+void run_show_ads(const show_request& request) {
+  ads automaton;
+  if (!load_shown(ads_form, request, automaton)) return;
+  viewer v{false, request.operand.name, &automaton.states, automaton.initial, 'H'};
+  event_list forcible;
+  for (const time_bound& b : automaton.bounds)
+    if (b.forcible != 0) forcible.push_back(b.event);
+  const std::vector<table> tables = {marker_table(automaton.states), vocal_table(automaton.states),
+                                     bounds_table(automaton.bounds),
+                                     forcible_table(forcible, "%7d   "),
+                                     transition_table(automaton.states)};
+  run_sequence(v, tables);
+}
+
+void run_show_dat(const show_request& request) { show_dat(request); }
+
+void run_show_txt(const show_request& request) {
+  text_viewer(request.operand.path, request.operand.name);
+}
+
+void show_tds_procedure() {
+  run_procedure<show_request>([](show_request& r) { return show_dialog(tds_form, r); },
+                              run_show_tds);
+}
+void show_ads_procedure() {
+  run_procedure<show_request>([](show_request& r) { return show_dialog(ads_form, r); },
+                              run_show_ads);
+}
+void show_dat_procedure() { run_procedure<show_request>(show_dat_dialog, run_show_dat); }
+void show_txt_procedure() { run_procedure<show_request>(show_txt_dialog, run_show_txt); }
