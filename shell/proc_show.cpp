@@ -97,17 +97,22 @@ pager_key table_pager(viewer& v, bool end_mode, bool legend, bool can_go_back) {
       legend_lines(" D=PgDn  U=PgUp  H(ead)  V(ocal table)  E(vent time bound)",
                    " F(orcible events)  T(ransition table)  Esc (Exit Show)  ");
   }
-  for (;;) {
-    const int key = read_key();
-    if (key == key_enter || (key == 'D' && !end_mode)) return pager_key::forward;
-    if (key == 'U' && can_go_back) return pager_key::back;
-    if (key == key_esc) return pager_key::exit;
+  // The table letters jump to their table from any page.
+  auto jump = [&v](int key) {
     const int letter = upper_key(key);
     if (letter == 'H' || letter == 'F' || letter == 'T' || letter == 'V' ||
         (letter == 'I' && v.is_tds) || (letter == 'E' && !v.is_tds)) {
       v.letter = static_cast<char>(letter);
-      return pager_key::jump;
+      return page_move::claimed;
     }
+    return page_move::ignored;
+  };
+  int key = 0;
+  switch (read_page_move({end_mode ? "\r" : "\rD", "U", false}, true, can_go_back, key, jump)) {
+    case page_move::forward: return pager_key::forward;
+    case page_move::back: return pager_key::back;
+    case page_move::end: return pager_key::exit;
+    default: return pager_key::jump;
   }
 }
 
@@ -137,17 +142,15 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
   }
   t.heading();
   heading_breaks();
-  std::vector<position> starts;  // pages already left
+  page_stack<position> pages;
   bool paged = false;
   position pos;
   int count = 0;
   auto turn = [&](pager_key key) {
-    if (key == pager_key::forward) {
-      starts.push_back(pos);
-    } else {
-      starts.pop_back();
-      pos = starts.empty() ? position{} : starts.back();
-    }
+    if (key == pager_key::forward)
+      pages.forward(pos);
+    else
+      pos = pages.back();
     paged = true;
     count = 0;
     write_header(v);
@@ -157,7 +160,7 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
   for (;;) {
     const bool more = t.seek(pos);
     if (more && cursor_row() >= table_last_row) {
-      const pager_key key = table_pager(v, false, t.legend, !starts.empty());
+      const pager_key key = table_pager(v, false, t.legend, pages.can_go_back());
       if (key == pager_key::exit || key == pager_key::jump) return left_with(key);
       turn(key);
       continue;
@@ -166,7 +169,7 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
       if (count > 0) new_line();
       count = 0;
       if (!paged && !t.transitions) return outcome::next;
-      const pager_key key = table_pager(v, true, t.legend, !starts.empty());
+      const pager_key key = table_pager(v, true, t.legend, pages.can_go_back());
       if (key == pager_key::forward) {
         write_header(v);
         return outcome::next;
@@ -388,12 +391,16 @@ enum class dat_key { forward, back, close, cancel };
 dat_key dat_pager(bool end_mode, bool can_go_back) {
   bottom_prompt(end_mode ? "Press <Enter> to return to VORK Procedures  "
                          : "Press <Enter> or n to page table, p to page back or <ESC> to cancel  ");
-  for (;;) {
-    const int key = read_key();
-    if (key == key_esc) return dat_key::cancel;
-    if (end_mode && key == key_enter) return dat_key::close;
-    if (!end_mode && (key == key_enter || key == 'n' || key == 'D')) return dat_key::forward;
-    if ((key == 'p' || key == 'U') && can_go_back) return dat_key::back;
+  int key = 0;
+  const page_move move = read_page_move(
+      {end_mode ? "" : "\rnD", "pU", false}, true, can_go_back, key, [end_mode](int k) {
+        return end_mode && k == key_enter ? page_move::claimed : page_move::ignored;
+      });
+  switch (move) {
+    case page_move::forward: return dat_key::forward;
+    case page_move::back: return dat_key::back;
+    case page_move::end: return dat_key::cancel;
+    default: return dat_key::close;
   }
 }
 
@@ -415,10 +422,10 @@ void show_dat(const show_request& request) {
     wait_for_enter();
     return;
   }
-  std::vector<position> starts;  // pages already left
+  page_stack<position> pages;
   position pos;
   for (;;) {
-    if (starts.empty()) {
+    if (!pages.can_go_back()) {
       put_format("%s is:", name.c_str());
       put_text(is_controllable(records) ? "  Controllable." : "  Uncontrollable.");
       new_line();
@@ -437,7 +444,7 @@ void show_dat(const show_request& request) {
         pos.entry = 0;
       }
       if (pos.item >= records.size()) {
-        key = dat_pager(true, !starts.empty());
+        key = dat_pager(true, pages.can_go_back());
         turned = true;
         break;
       }
@@ -450,7 +457,7 @@ void show_dat(const show_request& request) {
       } else {
         new_line();
         if (cursor_row() > dat_last_row) {
-          key = dat_pager(false, !starts.empty());
+          key = dat_pager(false, pages.can_go_back());
           turned = true;
           break;
         }
@@ -460,7 +467,7 @@ void show_dat(const show_request& request) {
       put_format("%4ld:", static_cast<long>(pos.item));
       for (; pos.entry < count; ++pos.entry) {
         if (cursor_row() > dat_last_row) {
-          key = dat_pager(false, !starts.empty());
+          key = dat_pager(false, pages.can_go_back());
           turned = true;
           break;
         }
@@ -483,10 +490,9 @@ void show_dat(const show_request& request) {
       return;
     }
     if (key == dat_key::forward) {
-      starts.push_back(pos);
+      pages.forward(pos);
     } else {
-      starts.pop_back();
-      pos = starts.empty() ? position{} : starts.back();
+      pos = pages.back();
     }
     dat_intro(name);
   }

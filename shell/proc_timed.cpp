@@ -78,9 +78,12 @@ bool show_pairs(const std::vector<int32_t>& correspondence) {
     if (correspondence[i] == static_cast<int32_t>(i)) continue;
     if (cursor_column() + pair_width > screen_cols) new_line();
     if (cursor_row() >= last_pair_row) {
+      // Esc pages on like Enter: the pairs are the verdict's evidence and
+      // the record lists every one of them whatever is shown, so the
+      // listing is only ever paged through to its end.
       bottom_prompt("Press <Enter> to page corresponding states or <ESC> to return  ");
-      for (int key = read_key(); key != key_enter && key != key_esc; key = read_key()) {
-      }
+      int key = 0;
+      read_page_move({"\r", "", false}, true, false, key);
       for (int row = top; row < screen_rows; ++row) clear_row(row);
       set_cursor(1, top + 1);
     }
