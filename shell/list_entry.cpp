@@ -108,15 +108,6 @@ bool enter_labels(event_list& labels, list_fields& fields, const std::function<v
   }
 }
 
-std::string label_list_text(const event_list& labels) {
-  std::string text;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i) text += ",";
-    text += std::to_string(labels[i]);
-  }
-  return text;
-}
-
 // --- Entries one to a row ----------------------------------------------------
 
 int entry_row(int heading_rows, const std::function<void()>& heading) {
@@ -178,7 +169,7 @@ void time_bound_entry(const event_list& labels, time_bound_list& bounds) {
 
 // --- Forcible events --------------------------------------------------------
 
-void forcible_entry(const event_list& labels, entered_labels& entered) {
+void forcible_entry(const std::string& name, const event_list& labels, entered_labels& entered) {
   entered.clear();
   if (std::none_of(labels.begin(), labels.end(), [](uint16_t l) { return l != tick_event; }))
     return;
@@ -188,7 +179,7 @@ void forcible_entry(const event_list& labels, entered_labels& entered) {
   for (;;) {
     place_field(fields, [&] {
       clear_screen();
-      entry_heading(first_name.name);
+      entry_heading(name);
       forcible_text(labels);
       esc_hint();
     });

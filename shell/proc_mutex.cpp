@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "ops/mutex.h"
 #include "ops/products.h"
@@ -11,6 +13,7 @@
 #include "shell/frame.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
@@ -54,17 +57,6 @@ bool ask_excluded_pairs(const std::string& kind, pair_list& pairs) {
   }
 }
 
-std::string pairs_text(const pair_list& pairs) {
-  std::string text;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    char pair[48];
-    std::snprintf(pair, sizeof pair, "%s[%ld,%ld]", i ? "," : "",
-                  static_cast<long>(pairs[i].first), static_cast<long>(pairs[i].second));
-    text += pair;
-  }
-  return text;
-}
-
 // The product of both operands (Sync, or Comp with the time bounds merged)
 // and its forcible labels; false when the run ends there.
 bool mutex_product(tds& first, tds& second, tds& product, product_maps& maps, event_list& forcible) {
@@ -85,18 +77,21 @@ void reach(tds& automaton) { reach_tds(automaton.states, automaton.forcible); }
 void reach(ads& automaton) { reach_ads(automaton.states, automaton.bounds); }
 
 template <class A>
-void mutex_dialog(const automaton_form<A>& form) {
+bool mutex_dialog(const automaton_form<A>& form, mutex_request& request) {
   const std::string kind = form.kind;
   title_screen("MUTEX", mutex_usage(kind));
-  pair_list pairs;
-  if (!ask_operand(first_name, form, "Enter name of " + kind + "1 ....  ") ||
-      !ask_operand(second_name, form, "Enter name of " + kind + "2 ....  ") ||
-      !ask_result(third_name, form, "Enter name of " + kind + "3 ....  ") ||
-      !ask_excluded_pairs(kind, pairs))
-    return;
+  return ask_operand(request.first, form, "Enter name of " + kind + "1 ....  ") &&
+         ask_operand(request.second, form, "Enter name of " + kind + "2 ....  ") &&
+         ask_result(request.result, form, "Enter name of " + kind + "3 ....  ") &&
+         ask_excluded_pairs(kind, request.pairs);
+}
+
+template <class A>
+void run_mutex(const automaton_form<A>& form, const mutex_request& request) {
   start_processing();
   A first, second, product;
-  if (!load_operand(first_name, form, first) || !load_operand(second_name, form, second)) return;
+  if (!load_operand(request.first, form, first) || !load_operand(request.second, form, second))
+    return;
   if (!forcible_consistent(first, second)) {
     forcible_refusal(form.kind);
     return;
@@ -104,37 +99,52 @@ void mutex_dialog(const automaton_form<A>& form) {
   product_maps maps;
   event_list forcible;
   if (!mutex_product(first, second, product, maps, forcible)) return;
-  mutex_exclude(product.states, forcible, maps, pairs);
+  mutex_exclude(product.states, forcible, maps, request.pairs);
   free_product_maps(maps);
   reach(product);
-  if (!write_processed(third_name, product)) return;
-  const std::string text = record_text(third_name, record_name(form, "Mutex"),
-                                       {&first_name, &second_name});
-  finish_record(text.substr(0, text.size() - 1) + ",[" + pairs_text(pairs) + "])" +
-                    counts_text(product.states),
-                record_indent(third_name), true);
+  if (!write_processed(request.result, product)) return;
+  std::string record = record_head(request.result.name, record_name(form, "Mutex"),
+                                   {request.first.name, request.second.name});
+  std::vector<std::pair<long, long>> pairs;
+  for (const pair_entry& p : request.pairs) pairs.emplace_back(p.first, p.second);
+  add_part(record, pairs_part(pairs));
+  finish_record(record_end(record) + counts_text(product.states), record_indent(request.result),
+                true);
 }
+
+bool sanity_dialog(check_request& request) {
+  title_screen("CHECK TDS SANITY", "CHECK (TDS1)");
+  return ask_operand(request.operand, tds_form, "Enter name of TDS ...  ");
+}
+
+}  // namespace
+
+void run_mutex_tds(const mutex_request& request) { run_mutex(tds_form, request); }
+void run_mutex_ads(const mutex_request& request) { run_mutex(ads_form, request); }
 
 // The verdict on a file the reader accepts; a file it refuses ends the
 // procedure with the reader's message alone.
-void sanity_dialog() {
-  title_screen("CHECK TDS SANITY", "CHECK (TDS1)");
-  if (!ask_operand(first_name, tds_form, "Enter name of TDS ...  ")) return;
+void run_sanity(const check_request& request) {
   start_processing();
   tds automaton;
   int32_t code = 0;
-  if (!tds_form.read(automaton, code, slot_base(first_name))) {
+  if (!tds_form.read(automaton, code, slot_base(request.operand))) {
     cancelled = 1;
     return;
   }
   end_of_processing();
   message_line();
-  put_format(tds_sane(automaton.states) ? "%s is OK." : "%s is insane.", first_name.name.c_str());
+  put_format(tds_sane(automaton.states) ? "%s is OK." : "%s is insane.",
+             request.operand.name.c_str());
   return_prompt();
 }
 
-}  // namespace
-
-void mutex_tds_procedure() { run_procedure([] { mutex_dialog(tds_form); }); }
-void mutex_ads_procedure() { run_procedure([] { mutex_dialog(ads_form); }); }
-void sanity_procedure() { run_procedure(sanity_dialog); }
+void mutex_tds_procedure() {
+  run_procedure<mutex_request>([](mutex_request& r) { return mutex_dialog(tds_form, r); },
+                               run_mutex_tds);
+}
+void mutex_ads_procedure() {
+  run_procedure<mutex_request>([](mutex_request& r) { return mutex_dialog(ads_form, r); },
+                               run_mutex_ads);
+}
+void sanity_procedure() { run_procedure<check_request>(sanity_dialog, run_sanity); }
