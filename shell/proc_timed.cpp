@@ -175,10 +175,8 @@ void nonconflict_dialog() {
   tds first, second;
   if (!load_operand(first_name, tds_form, first) || !load_operand(second_name, tds_form, second))
     return;
-  bool nonconflicting = false;
-  check_nonconflict(first, second, nonconflicting);
+  const bool nonconflicting = is_nonconflicting(first, second);
   end_of_processing();
-  if (mem_error) return;
   message_line();
   put_format(nonconflicting ? "%s and %s are NONCONFLICTING" : "%s and %s are CONFLICTING!",
              first_name.name.c_str(), second_name.name.c_str());
