@@ -321,5 +321,7 @@ TEST(NonconflictTest, ReversedSearchAgreesWithCoreachabilityOfTheProduct) {
     EXPECT_EQ(is_nonconflicting(a, b), expected) << "round " << round;
     conflicting += expected ? 0 : 1;
   }
-  EXPECT_EQ(conflicting, 177);
+  // Both verdicts occur; their split depends on the library's distributions.
+  EXPECT_GT(conflicting, 0);
+  EXPECT_LT(conflicting, 200);
 }

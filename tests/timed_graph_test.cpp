@@ -262,5 +262,7 @@ TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
     ASSERT_EQ(read_bytes(dir.file("GOT.TDS")), read_bytes(dir.file("EXP.TDS"))) << "round " << round;
     if (got.states.size() > 20) ++nontrivial;
   }
-  EXPECT_EQ(nontrivial, 15);  // rounds with more than 20 TTG states
+  // Some rounds have more than 20 TTG states (how many follows the library's
+  // random distributions).
+  EXPECT_GT(nontrivial, 0);
 }
