@@ -168,7 +168,7 @@ void time_bound_entry(const event_list& labels, time_bound_list& bounds) {
 
 // --- Forcible events --------------------------------------------------------
 
-void forcible_entry(const event_list& labels, entered_labels& entered) {
+void forcible_entry(const std::string& name, const event_list& labels, entered_labels& entered) {
   entered.clear();
   if (std::none_of(labels.begin(), labels.end(), [](uint16_t l) { return l != tick_event; }))
     return;
@@ -178,7 +178,7 @@ void forcible_entry(const event_list& labels, entered_labels& entered) {
   for (;;) {
     place_field(fields, [&] {
       clear_screen();
-      entry_heading(first_name.name);
+      entry_heading(name);
       forcible_text(labels);
       esc_hint();
     });

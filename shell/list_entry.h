@@ -55,9 +55,9 @@ bool enter_labels(event_list& labels, list_fields& fields, const std::function<v
 // `cancelled`.
 void time_bound_entry(const event_list& labels, time_bound_list& bounds);
 
-// Which of the nonzero labels are forcible; skipped when there are none. The
-// screen heading quotes the first name slot. Esc sets `cancelled`.
-void forcible_entry(const event_list& labels, entered_labels& entered);
+// Which of the nonzero labels are forcible; skipped when there are none. A
+// refilled screen's heading names the automaton `name`. Esc sets `cancelled`.
+void forcible_entry(const std::string& name, const event_list& labels, entered_labels& entered);
 
 // Sets the forcible field of the bound of every listed label that has one.
 void set_forcible_flags(time_bound_list& bounds, const entered_labels& labels, uint16_t value);
