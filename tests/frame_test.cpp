@@ -127,6 +127,15 @@ TEST_F(FrameTest, LongRecordWithoutTheLogLeavesNoFileBehind) {
   EXPECT_EQ(dir_names(user_dir_path), std::vector<std::string>{"MAKEIT.TXT"});
 }
 
+// A run never inherits the last one's refusal, whatever its dialog opens with.
+TEST_F(FrameTest, EveryRunStartsNotCancelled) {
+  cancelled = 1;
+  int seen = -1;
+  start_memory_console("\r");
+  run_procedure([&] { seen = cancelled; });
+  EXPECT_EQ(seen, 0);
+}
+
 TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   tds automaton{with_transitions(2, {{0, 1, 1}}), 0, {}};
   name_slot result{"R", user_dir + "R.TDS"};
