@@ -754,6 +754,18 @@ int read_ads(ads& automaton, int32_t& code, const std::string& base) {
   return got;
 }
 
+bool peek_initial_word(const std::string& path, int32_t& word) {
+  file_in in;
+  in.quiet = true;
+  int32_t type = 0, n = 0;
+  uint32_t length = 0;
+  bool ok = open_in(in, path) && read_preamble(in, false) && try_i32(in, type) &&
+            type == main_block && get_u32(in, length, 11) && get_i32(in, n, 12) &&
+            get_i32(in, word, 13);
+  close_in(in);
+  return ok;
+}
+
 int read_legacy_des(const std::string& base, state_array& states, int32_t& code) {
   free_states(states);
   file_in in;
