@@ -145,6 +145,15 @@ std::string counts_text(const state_array& states) {
   return format_long("  (%ld,%ld)", static_cast<long>(states.size()), count_transitions(states));
 }
 
+std::string label_list_text(const event_list& labels) {
+  std::string text;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i) text += ",";
+    text += std::to_string(labels[i]);
+  }
+  return text;
+}
+
 int record_indent(const name_slot& result) { return static_cast<int>(result.name.size()) + 3; }
 
 void timing_note(std::FILE* file, int indent) { std::fputs(timing_text(indent).c_str(), file); }

@@ -26,6 +26,8 @@ long elapsed_seconds();
 std::string makeit_path();
 // "  (%ld,%ld)": state count and total transitions.
 std::string counts_text(const state_array& states);
+// Labels as records list them: "%d" separated by ",".
+std::string label_list_text(const event_list& labels);
 // The usual indent of the timing note: result name length plus 3.
 int record_indent(const name_slot& result);
 // In clock mode: "\n", indent blanks, "Computing time = %6.0f sec".

@@ -7,6 +7,7 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/list_entry.h"
+#include "shell/makeit.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
 
@@ -39,15 +40,6 @@ bool ask_label_list(bool image, event_list& labels) {
   });
 }
 
-std::string label_text(const event_list& labels) {
-  std::string text;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i) text += ",";
-    text += std::to_string(labels[i]);
-  }
-  return text;
-}
-
 void project_dialog() {
   title_screen("PROJECT", "TDS2 = PROJECT (TDS1, NULL [or IMAGE])");
   if (!ask_operand(first_name, tds_form, "Enter name of TDS1 to project .........  ") ||
@@ -67,7 +59,7 @@ void project_dialog() {
   // "R = Project(A," and the list as entered, sorted: the record names the
   // list the user gave, not the null list an image stands for.
   finish_record(record.substr(0, record.size() - 1) + "," + (image ? "Image[" : "Null[") +
-                    label_text(labels) + "])" + counts_text(automaton.states),
+                    label_list_text(labels) + "])" + counts_text(automaton.states),
                 record_indent(second_name), true);
 }
 
