@@ -8,6 +8,7 @@
 #include "hier/supnorm.h"
 
 #include <chrono>
+#include <ctime>
 #include <new>
 
 #include "hier/project.h"
@@ -28,15 +29,19 @@ class step_clock {
   void done(const char* name, const state_array& states) {
     if (steps_ == nullptr) return;
     const auto now = std::chrono::steady_clock::now();
+    const std::clock_t cpu_now = std::clock();
     steps_->push_back(supnorm_step{name, static_cast<int64_t>(states.size()),
                                    static_cast<int64_t>(count_transitions(states)),
-                                   std::chrono::duration<double>(now - since_).count()});
+                                   std::chrono::duration<double>(now - since_).count(),
+                                   static_cast<double>(cpu_now - cpu_since_) / CLOCKS_PER_SEC});
     since_ = now;
+    cpu_since_ = cpu_now;
   }
 
  private:
   std::vector<supnorm_step>* steps_;
   std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+  std::clock_t cpu_since_ = std::clock();
 };
 
 // The labels of the plant that also label the automaton: the auxiliary list

@@ -19,7 +19,8 @@ struct supnorm_step {
   const char* name;
   int64_t states;
   int64_t transitions;
-  double seconds;  // wall clock spent building it
+  double seconds;      // wall clock spent building it
+  double cpu_seconds;  // processor time spent building it
 };
 
 // The operands are left unchanged. The result's forcible list is the legal
