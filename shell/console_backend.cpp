@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,15 @@ bool curses_on = false;
 bool too_small = false;
 bool exit_hooks_set = false;
 std::FILE* terminal_out = nullptr;  // the controlling terminal, when stdout is not one
+// What a signal handler needs to give the terminal back without curses
+// (endwin is not async-signal-safe): the mode the terminal had before curses
+// took it, and the terminal's own sequences that leave curses' screen mode,
+// read from terminfo while it is safe to do so.
+bool terminal_saved = false;
+int terminal_in_fd = -1, terminal_out_fd = -1;
+struct termios saved_terminal_mode;
+char reset_sequences[256];
+std::size_t reset_length = 0;
 const char enlarge_request[] = "Please enlarge the terminal to 80 x 25";
 // Consecutive read errors after which the terminal counts as gone.
 constexpr int max_read_errors = 1000;
@@ -130,9 +141,37 @@ void restore_terminal() {
   release_stderr();
 }
 
+void add_reset_sequence(const char* capability) {
+  char* text = tigetstr(const_cast<char*>(capability));
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  std::size_t length = std::strlen(text);
+  if (reset_length + length >= sizeof reset_sequences) return;
+  std::memcpy(reset_sequences + reset_length, text, length);
+  reset_length += length;
+}
+
+// Called once curses has the terminal: what the signal handler will need.
+void save_terminal_reset(int in_fd, int out_fd) {
+  reset_length = 0;
+  for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_reset_sequence(capability);
+  terminal_in_fd = in_fd;
+  terminal_out_fd = out_fd;
+}
+
+// Async-signal-safe: tcsetattr and write only.
+void reset_terminal_from_signal() {
+  if (!curses_on) return;
+  if (reset_length > 0) {
+    ssize_t ignored = write(terminal_out_fd, reset_sequences, reset_length);
+    (void)ignored;
+  }
+  if (terminal_saved) tcsetattr(terminal_in_fd, TCSANOW, &saved_terminal_mode);
+}
+
 void on_exit_signal(int sig) {
   remove_open_temporary();  // a half-written result never stays behind
-  restore_terminal();
+  reset_terminal_from_signal();
+  release_stderr();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -404,7 +443,9 @@ void start_terminal_console() {
                  "be opened\n");
     out = terminal_out;
   }
+  terminal_saved = tcgetattr(STDIN_FILENO, &saved_terminal_mode) == 0;
   if (newterm(nullptr, out, stdin) == nullptr) fatal_stop("vork: cannot open the terminal\n");
+  save_terminal_reset(STDIN_FILENO, fileno(out));
   curses_on = true;
   set_escdelay(0);
   cbreak();

@@ -47,9 +47,10 @@ void free_memory_note() {
 
 // --- The course of a procedure ----------------------------------------------
 
-void run_procedure(const std::function<void()>& dialog) {
+void run_procedure(const std::function<void()>& course) {
+  cancelled = 0;
   try {
-    dialog();
+    course();
   } catch (const std::bad_alloc&) {
     // Whatever the dialog held is released by now; the result is not written.
     mem_error = 1;
@@ -116,8 +117,8 @@ bool ask_result(name_slot& slot, const std::string& extension, const std::string
   return cancelled == 0;
 }
 
-bool ask_result_or_same(const std::string& question, const std::string& extension,
-                        const std::string& prompt) {
+bool ask_result_or_same(const std::string& question, const name_slot& operand, name_slot& result,
+                        const std::string& extension, const std::string& prompt) {
   put_text(question);
   int key = read_answer_key();
   if (key == key_esc) {
@@ -125,10 +126,14 @@ bool ask_result_or_same(const std::string& question, const std::string& extensio
     return false;
   }
   if (key == 'n' || key == 'N') {
-    second_name = first_name;
+    result = operand;
     return true;
   }
-  return ask_result(second_name, extension, prompt);
+  return ask_result(result, extension, prompt);
+}
+
+name_slot slot_for(const std::string& name, const std::string& extension) {
+  return name_slot{name, file_path(name, extension)};
 }
 
 std::string slot_base(const name_slot& slot) { return file_path(slot.name, ""); }
@@ -162,14 +167,14 @@ void refuse_control_data_operand() { processing_refusal({"This is a DAT file."})
 
 std::string record_text(const name_slot& result, const std::string& operation,
                         std::initializer_list<const name_slot*> operands) {
-  std::string text = result.name + " = " + operation + "(";
+  std::string text = record_head(result.name, operation, {});
   bool first = true;
   for (const name_slot* operand : operands) {
     if (!first) text += ",";
     first = false;
     text += operand->name;
   }
-  return text + ")";
+  return record_end(text);
 }
 
 // A writer that ran out of memory leaves the report to the frame.

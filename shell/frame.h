@@ -1,22 +1,27 @@
 // Procedure frame: the course every procedure runs, written once.
 //
-// A procedure is a dialog given to run_procedure, which owns its course:
-// whichever way the dialog ends (Esc, refusal, failed write, success, or an
-// allocation failure thrown out of it), a pending out-of-memory report is
-// shown and the "Freeing memory" note closes the procedure. The dialog states
-// only its title, prompts, core call and record text; a procedure that exists
-// in both forms is one dialog given the form (shell/forms.h):
+// A procedure has two halves. Its dialog asks every name, list and option and
+// gathers the answers into a plain request; its run loads the operands,
+// computes, writes the result and the record from the request alone and
+// never asks a question. run_procedure owns the course: it clears
+// `cancelled`, runs the dialog, hands a completed request to the run and,
+// whichever way either ends (Esc, refusal, failed write, success, or an
+// allocation failure thrown out of it), shows a pending out-of-memory report
+// and closes with the "Freeing memory" note. A procedure that exists in both
+// forms is one dialog and one run given the form (shell/forms.h):
 //
-//   template <class A> void trim_dialog(const automaton_form<A>& form) {
+//   struct unary_request { name_slot operand, result; };
+//   template <class A> bool trim_dialog(const automaton_form<A>& form, unary_request& r) {
 //     title_screen("TRIM", "DES2 = TRIM (DES1)");
-//     A automaton;
-//     if (!ask_operand(first_name, form, ...) || !ask_result(second_name, form, ...)) return;
-//     start_processing();
-//     if (!load_operand(first_name, form, automaton)) return;
-//     trim(automaton);
-//     finish(second_name, automaton, record_text(second_name, "Trim", form, {first_name}));
+//     return ask_operand(r.operand, form, ...) && ask_result(r.result, form, ...);
 //   }
-//   void trim_tds_procedure() { run_procedure([] { trim_dialog(tds_form); }); }
+//   template <class A> void run_trim(const automaton_form<A>& form, const unary_request& r) {
+//     start_processing();
+//     A automaton;
+//     if (!load_operand(r.operand, form, automaton)) return;
+//     trim(automaton);
+//     finish(r.result, automaton, record_text(r.result, record_name(form, "Trim"), {&r.operand}));
+//   }
 //
 // `cancelled` is set by every failed step, so a cancelled procedure writes
 // nothing, appends no record and shows no return prompt.
@@ -42,8 +47,24 @@ extern int cancelled;
 
 // --- The course of a procedure ----------------------------------------------
 
-// Runs one procedure dialog inside the frame (see above).
-void run_procedure(const std::function<void()>& dialog);
+// Runs one procedure's course inside the frame (see above): `cancelled` is
+// cleared first, so no run inherits the last one's refusal.
+void run_procedure(const std::function<void()>& course);
+
+// The two halves: the run is called only when the dialog completed the
+// request. Tests and scripts hand a request to run_request instead.
+template <class Request>
+void run_procedure(const std::function<bool(Request&)>& dialog,
+                   const std::function<void(const Request&)>& run) {
+  run_procedure([&] {
+    Request request;
+    if (dialog(request)) run(request);
+  });
+}
+template <class Request>
+void run_request(const std::function<void(const Request&)>& run, const Request& request) {
+  run_procedure([&] { run(request); });
+}
 
 void title_screen(const std::string& title, const std::string& usage);
 // "Processing:  Please wait..." on row 23 and the start time; the row under
@@ -70,11 +91,14 @@ template <class A>
 bool ask_result(name_slot& slot, const automaton_form<A>& form, const std::string& prompt) {
   return ask_result(slot, form.extension, prompt);
 }
-// `question` ("Assign new name to G?   (*y/n)   "): n or N keeps the first
+// `question` ("Assign new name to G?   (*y/n)   "): n or N keeps the
 // operand's name for the result, which then replaces the operand; any other
-// key asks the result's name in the second slot with `prompt`; Esc cancels.
-bool ask_result_or_same(const std::string& question, const std::string& extension,
-                        const std::string& prompt);
+// key asks the result's name with `prompt`; Esc cancels.
+bool ask_result_or_same(const std::string& question, const name_slot& operand, name_slot& result,
+                        const std::string& extension, const std::string& prompt);
+// The slot a prompt would fill for `name`: what a request made without
+// keys names.
+name_slot slot_for(const std::string& name, const std::string& extension);
 // user_dir + name without its extension: what the readers and writers take.
 std::string slot_base(const name_slot& slot);
 

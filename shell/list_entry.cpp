@@ -13,12 +13,6 @@ namespace {
 constexpr int entry_last_row = 22;
 constexpr int time_bound_heading_rows = 8;
 
-bool escaped(int key) {
-  if (key != key_esc) return false;
-  cancelled = 1;
-  return true;
-}
-
 void time_bound_heading() {
   create_title();
   put_text("Enter time bounds for transitions using:");
@@ -59,6 +53,12 @@ void forcible_text(const event_list& labels) {
 }
 
 }  // namespace
+
+bool escaped(int key) {
+  if (key != key_esc) return false;
+  cancelled = 1;
+  return true;
+}
 
 void create_title() {
   put_text("CREATE");
@@ -168,7 +168,7 @@ void time_bound_entry(const event_list& labels, time_bound_list& bounds) {
 
 // --- Forcible events --------------------------------------------------------
 
-void forcible_entry(const event_list& labels, entered_labels& entered) {
+void forcible_entry(const std::string& name, const event_list& labels, entered_labels& entered) {
   entered.clear();
   if (std::none_of(labels.begin(), labels.end(), [](uint16_t l) { return l != tick_event; }))
     return;
@@ -178,7 +178,7 @@ void forcible_entry(const event_list& labels, entered_labels& entered) {
   for (;;) {
     place_field(fields, [&] {
       clear_screen();
-      entry_heading(first_name.name);
+      entry_heading(name);
       forcible_text(labels);
       esc_hint();
     });

@@ -46,6 +46,9 @@ void next_field(list_fields& fields);
 // heading is redrawn. Gives the row for the next entry.
 int entry_row(int heading_rows, const std::function<void()>& heading);
 
+// True for Esc, which then sets `cancelled`: the answer check of every entry.
+bool escaped(int key);
+
 // Labels -1..999 into `labels` (sorted, repeats ignored) until -1. False
 // after Esc, which sets `cancelled`.
 bool enter_labels(event_list& labels, list_fields& fields, const std::function<void()>& redraw);
@@ -55,9 +58,9 @@ bool enter_labels(event_list& labels, list_fields& fields, const std::function<v
 // `cancelled`.
 void time_bound_entry(const event_list& labels, time_bound_list& bounds);
 
-// Which of the nonzero labels are forcible; skipped when there are none. The
-// screen heading quotes the first name slot. Esc sets `cancelled`.
-void forcible_entry(const event_list& labels, entered_labels& entered);
+// Which of the nonzero labels are forcible; skipped when there are none. A
+// refilled screen's heading names the automaton `name`. Esc sets `cancelled`.
+void forcible_entry(const std::string& name, const event_list& labels, entered_labels& entered);
 
 // Sets the forcible field of the bound of every listed label that has one.
 void set_forcible_flags(time_bound_list& bounds, const entered_labels& labels, uint16_t value);

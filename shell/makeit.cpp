@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,13 +43,16 @@ std::string wrapped(const std::string& text, int indent) {
   return out;
 }
 
-// Appends the whole record in one write under an exclusive lock; false when
-// the log cannot be opened or written.
+// Appends the whole record under an exclusive lock; false when the log
+// cannot be opened or written. A write cut short (a full disk, a file-size
+// limit) is taken back, so the log never ends in half a record.
 bool append_whole(const std::string& record) {
   int fd = ::open(makeit_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
+  struct stat before;
+  const bool sized = ::fstat(fd, &before) == 0;
   std::size_t done = 0;
   bool ok = true;
   while (done < record.size()) {
@@ -59,6 +63,10 @@ bool append_whole(const std::string& record) {
       break;
     }
     done += static_cast<std::size_t>(got);
+  }
+  if (!ok && done > 0 && sized) {
+    int cut = ::ftruncate(fd, before.st_size);
+    (void)cut;
   }
   ::flock(fd, LOCK_UN);
   ::close(fd);
@@ -85,12 +93,7 @@ std::string format_long(const char* format, long a, long b) {
 }
 
 std::string join_numbers(const std::string& head, const std::vector<long>& values) {
-  std::string out = "," + head;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ",";
-    out += std::to_string(values[i]);
-  }
-  return out + "]";
+  return "," + list_part(head, values);
 }
 
 // Marker and vocal parts shared by the Create and ACreate records.
@@ -99,7 +102,7 @@ std::string state_parts(const state_array& states) {
   std::vector<long> marked;
   for (std::size_t s = 0; s < states.size(); ++s)
     if (is_marked(states[s])) marked.push_back(static_cast<long>(s));
-  if (!marked.empty()) out += join_numbers("[mark ", marked);
+  if (!marked.empty()) out += join_numbers("mark ", marked);
   bool first = true;
   for (std::size_t s = 0; s < states.size(); ++s) {
     if (!is_vocal(states[s])) continue;
@@ -130,6 +133,54 @@ std::string transition_part(const state_array& states) {
 
 }  // namespace
 
+// --- Record texts ---------------------------------------------------------------
+
+std::string record_head(const std::string& result, const std::string& operation,
+                        std::initializer_list<std::string> operands) {
+  std::string text = result + " = " + operation + "(";
+  bool first = true;
+  for (const std::string& operand : operands) {
+    if (!first) text += ",";
+    first = false;
+    text += operand;
+  }
+  return text;
+}
+
+void add_part(std::string& record, const std::string& part) {
+  record += ',';
+  record += part;
+}
+
+std::string list_part(const std::string& head, const std::vector<long>& values) {
+  const bool inside = !head.empty() && head.back() == ' ';
+  std::string out = inside ? "[" + head : head + "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(values[i]);
+  }
+  return out + "]";
+}
+
+std::string list_part(const std::string& head, const event_list& labels) {
+  return list_part(head, std::vector<long>(labels.begin(), labels.end()));
+}
+
+std::string pairs_part(const std::vector<std::pair<long, long>>& pairs) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[';
+    out += std::to_string(pairs[i].first);
+    out += ',';
+    out += std::to_string(pairs[i].second);
+    out += ']';
+  }
+  return out + "]";
+}
+
+std::string record_end(const std::string& record) { return record + ")"; }
+
 void take_start_time() {
   start_time = std::time(nullptr);
   end_time = start_time;
@@ -143,15 +194,6 @@ std::string makeit_path() { return user_dir + "MAKEIT.TXT"; }
 
 std::string counts_text(const state_array& states) {
   return format_long("  (%ld,%ld)", static_cast<long>(states.size()), count_transitions(states));
-}
-
-std::string label_list_text(const event_list& labels) {
-  std::string text;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i) text += ",";
-    text += std::to_string(labels[i]);
-  }
-  return text;
 }
 
 int record_indent(const name_slot& result) { return static_cast<int>(result.name.size()) + 3; }
@@ -169,39 +211,7 @@ void append_long_record(const std::string& text, int indent, bool timing) {
   std::string record = text;
   if (timing) record += timing_text(indent);
   record += "\n\n";
-  // The record passes through a temporary file of this process in the user
-  // directory, so that a record the log refuses is still on disk.
-  atomic_file temp;
-  if (!atomic_open(temp, user_dir + "tmp.$$$")) {
-    append_whole(wrapped(record, indent));
-    return;
-  }
-  bool written = ::write(temp.fd, record.data(), record.size()) ==
-                 static_cast<ssize_t>(record.size());
-  ::close(temp.fd);
-  temp.fd = -1;
-  if (!written) {
-    atomic_abandon(temp);
-    append_whole(wrapped(record, indent));
-    return;
-  }
-  // Appended, the file is gone; refused by the log, it stays with the record.
-  temp_record_path(temp.temp, indent);
-  temp.temp.clear();
-  atomic_abandon(temp);
-}
-
-int temp_record_path(const std::string& temp, int indent) {
-  std::FILE* file = std::fopen(temp.c_str(), "rb");
-  if (file == nullptr) return 0;
-  std::string text;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  std::fclose(file);
-  if (!append_whole(wrapped(text, indent))) return 0;
-  std::remove(temp.c_str());
-  return 1;
+  append_whole(wrapped(record, indent));
 }
 
 void create_record(const std::string& name, const tds& automaton) {
@@ -209,7 +219,7 @@ void create_record(const std::string& name, const tds& automaton) {
                      transition_part(automaton.states);
   if (!automaton.forcible.empty()) {
     std::vector<long> labels(automaton.forcible.begin(), automaton.forcible.end());
-    text += join_numbers("[forcible ", labels);
+    text += join_numbers("forcible ", labels);
   }
   text += ")";
   text += counts_text(automaton.states);
@@ -232,7 +242,7 @@ void create_record(const std::string& name, const ads& automaton) {
   std::vector<long> forcible;
   for (const time_bound& b : automaton.bounds)
     if (b.forcible) forcible.push_back(b.event);
-  if (!forcible.empty()) text += join_numbers("[forcible ", forcible);
+  if (!forcible.empty()) text += join_numbers("forcible ", forcible);
   text += transition_part(automaton.states) + ")" + counts_text(automaton.states);
   append_long_record(text, static_cast<int>(name.size()) + 3, false);
 }

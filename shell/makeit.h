@@ -3,8 +3,7 @@
 //
 // A record is the procedure's text, the counts where the procedure has them,
 // the timing note (clock mode only) and an empty line. Records of unbounded
-// length pass through a temporary file of this process and are wrapped after
-// column 74 on their way into the log. Every record is appended whole, in one
+// length are wrapped after column 74 on their way into the log. Every record is appended whole, in one
 // write under an exclusive lock, so that sessions sharing a user directory
 // never lose or interleave each other's records. The log is only appended to.
 #pragma once
@@ -12,10 +11,36 @@
 #include "shell/shell_only.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/names.h"
 #include "store/model.h"
+
+// --- Record texts -------------------------------------------------------------
+//
+// A record is built from its head, its parts and its end, never by reopening
+// a finished text:
+//   std::string r = record_head("R", "Project", {"G"});   // "R = Project(G"
+//   add_part(r, list_part("Null", labels));                // ",Null[1,3]"
+//   finish_record(record_end(r) + counts_text(states), ...);
+
+// "R = Operation(A,B": result, operation and the operands, comma-joined.
+std::string record_head(const std::string& result, const std::string& operation,
+                        std::initializer_list<std::string> operands);
+// Appends "," and the part.
+void add_part(std::string& record, const std::string& part);
+// The list with its head: a head ending in a blank goes inside the bracket
+// ("[mark 1,2]", "[new forcible 11]"); any other head stands before it
+// ("Null[1,3]", "Image[2]"); an empty head gives "[11,12]".
+std::string list_part(const std::string& head, const std::vector<long>& values);
+std::string list_part(const std::string& head, const event_list& labels);
+// "[[1,2],[3,4]]".
+std::string pairs_part(const std::vector<std::pair<long, long>>& pairs);
+// The record with its closing parenthesis.
+std::string record_end(const std::string& record);
 
 // Calendar time in whole seconds: start when processing starts, end after the
 // result has been written.
@@ -26,8 +51,6 @@ long elapsed_seconds();
 std::string makeit_path();
 // "  (%ld,%ld)": state count and total transitions.
 std::string counts_text(const state_array& states);
-// Labels as records list them: "%d" separated by ",".
-std::string label_list_text(const event_list& labels);
 // The usual indent of the timing note: result name length plus 3.
 int record_indent(const name_slot& result);
 // In clock mode: "\n", indent blanks, "Computing time = %6.0f sec".
@@ -36,13 +59,12 @@ void timing_note(std::FILE* file, int indent);
 // Direct record: text, timing note, "\n\n". Lost silently when MAKEIT.TXT
 // cannot be opened.
 void append_record(const std::string& text, int indent, bool timing = true);
-// Records of unbounded length: text, timing note and "\n\n" go to the
-// temporary file, which is then appended with line wrapping.
+// Records of unbounded length (lists of events or states): text, timing note
+// and "\n\n", wrapped after column 74 with `indent` blanks, appended whole.
+// The record is built in memory; no temporary file is left in the user
+// directory, and like a direct record it is lost when the log cannot be
+// opened.
 void append_long_record(const std::string& text, int indent, bool timing = true);
-// Appends the temporary file `temp` to MAKEIT.TXT wrapping lines after column
-// 74 with `indent` blanks, then removes it. Gives 1 when appended, else 0
-// (the temporary file then stays, so the record is not lost).
-int temp_record_path(const std::string& temp, int indent);
 
 // Create / ACreate record of an automaton just filed (no timing note).
 void create_record(const std::string& name, const tds& automaton);

@@ -19,7 +19,6 @@
 
 std::string user_dir_path;
 std::string user_dir;
-name_slot first_name, second_name, third_name;
 
 // The listing: three entries to a line from row 3; row 22 ends a page.
 constexpr int listing_first_row = 3;
@@ -125,22 +124,22 @@ int ask_file_name(std::string& path, const std::string& extension, const std::st
   }
 }
 
-int ask_kept_name(const std::string& extension, const std::string& prompt) {
+int ask_kept_name(name_slot& slot, const std::string& extension, const std::string& prompt) {
   for (;;) {
-    std::string candidate = file_path(second_name.name, extension);
-    bool safe = safe_name(second_name.name, extension);
+    std::string candidate = file_path(slot.name, extension);
+    bool safe = safe_name(slot.name, extension);
     if (safe && !entry_exists(candidate)) {
-      second_name.path = candidate;
+      slot.path = candidate;
       return 0;
     }
     if (safe) {
-      int key = ask_overwrite(second_name.name);
+      int key = ask_overwrite(slot.name);
       if (key == key_esc) {
         new_line();
         return 1;
       }
       if (overwrite_yes(key)) {
-        second_name.path = candidate;
+        slot.path = candidate;
         return 0;
       }
     }
@@ -151,7 +150,7 @@ int ask_kept_name(const std::string& extension, const std::string& prompt) {
     std::string typed;
     if (edit_line(typed, name_length) == key_esc) return 1;
     new_line();
-    second_name.name = typed;
+    slot.name = typed;
   }
 }
 

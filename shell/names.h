@@ -10,12 +10,11 @@
 extern std::string user_dir_path;
 extern std::string user_dir;
 
-// The three name slots the prompts fill and the records quote.
+// A name as typed (the records quote it) and the path it stands for.
 struct name_slot {
   std::string name;
   std::string path;
 };
-extern name_slot first_name, second_name, third_name;
 
 // File names are typed into a field of this width.
 constexpr std::size_t name_length = 20;
@@ -30,7 +29,9 @@ std::string bare_name(const std::string& name);
 // 0 accepted (name and path filled), 1 cancelled with Esc.
 int ask_file_name(std::string& path, const std::string& extension, const std::string& prompt,
                   std::string& name, name_mode mode);
-int ask_kept_name(const std::string& extension, const std::string& prompt);
+// The slot's name kept for a result: accepted when free or when overwriting
+// is confirmed, otherwise asked again in place with `prompt`.
+int ask_kept_name(name_slot& slot, const std::string& extension, const std::string& prompt);
 
 struct dir_entry {
   std::string name;

@@ -1,13 +1,17 @@
 // Convert: the events of a TDS relabelled by pairs (old, new); Allevents:
 // the one-state automaton looping on every label of a TDS.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hier/convert.h"
 #include "shell/console.h"
 #include "shell/frame.h"
+#include "shell/list_entry.h"
 #include "shell/makeit.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
@@ -15,16 +19,6 @@ namespace {
 // row would reach the legend rows.
 constexpr int pair_last_row = 22;
 constexpr int new_value_column = 30;
-
-struct convert_request {
-  label_pairs pairs;
-};
-
-bool escaped(int key) {
-  if (key != key_esc) return false;
-  cancelled = 1;
-  return true;
-}
 
 void pair_prompt(const char* first_line) {
   title_screen("CONVERT", "TDS2 = CONVERT (TDS1, EVENT_MAP_PAIR_LIST)");
@@ -60,15 +54,6 @@ bool ask_pairs(label_pairs& pairs) {
   }
 }
 
-std::string pairs_text(const label_pairs& pairs) {
-  std::string text;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (i) text += ",";
-    text += "[" + std::to_string(pairs[i].first) + "," + std::to_string(pairs[i].second) + "]";
-  }
-  return text;
-}
-
 // The determinism test and the repair refuse the run instead of ending the
 // program: the session and the files stay as they were.
 bool refused(const convert_outcome& outcome) {
@@ -83,45 +68,42 @@ bool refused(const convert_outcome& outcome) {
   return false;
 }
 
-void run_convert(const convert_request& request) {
-  start_processing();
-  tds operand, result;
-  if (!load_operand(first_name, tds_form, operand)) return;
-  if (refused(convert_tds(operand, request.pairs, result))) return;
-  if (!write_processed(second_name, result)) return;
-  const std::string record = record_text(second_name, "Convert", {&first_name});
-  finish_record(record.substr(0, record.size() - 1) + ",[" + pairs_text(request.pairs) + "])" +
-                    counts_text(result.states),
-                record_indent(second_name), true);
-}
-
-void convert_dialog() {
+bool convert_dialog(convert_request& request) {
   title_screen("CONVERT", "TDS2 = CONVERT (TDS1, EVENT_MAP_PAIR_LIST)");
-  if (!ask_operand(first_name, tds_form, "Enter name of TDS1 ....  ") ||
-      !ask_result(second_name, tds_form, "Enter name of TDS2 ....  "))
-    return;
-  convert_request request;
-  if (!ask_pairs(request.pairs)) return;
-  run_convert(request);
+  return ask_operand(request.operand, tds_form, "Enter name of TDS1 ....  ") &&
+         ask_result(request.result, tds_form, "Enter name of TDS2 ....  ") &&
+         ask_pairs(request.pairs);
 }
 
-void run_allevents() {
-  start_processing();
-  tds operand;
-  if (!load_operand(first_name, tds_form, operand)) return;
-  const tds result = allevents_tds(operand);
-  finish(second_name, result, record_text(second_name, "Allevents", {&first_name}));
-}
-
-void allevents_dialog() {
+bool allevents_dialog(unary_request& request) {
   title_screen("ALLEVENTS", "TDS2 = ALLEVENTS (TDS1)");
-  if (!ask_operand(first_name, tds_form, "Enter name of TDS1 to be searched .....  ") ||
-      !ask_result(second_name, tds_form, "Enter name of TDS2 ....................  "))
-    return;
-  run_allevents();
+  return ask_operand(request.operand, tds_form, "Enter name of TDS1 to be searched .....  ") &&
+         ask_result(request.result, tds_form, "Enter name of TDS2 ....................  ");
 }
 
 }  // namespace
 
-void convert_procedure() { run_procedure(convert_dialog); }
-void allevents_procedure() { run_procedure(allevents_dialog); }
+void run_convert(const convert_request& request) {
+  start_processing();
+  tds operand, result;
+  if (!load_operand(request.operand, tds_form, operand)) return;
+  if (refused(convert_tds(operand, request.pairs, result))) return;
+  if (!write_processed(request.result, result)) return;
+  std::vector<std::pair<long, long>> pairs;
+  for (const pair_entry& p : request.pairs) pairs.emplace_back(p.first, p.second);
+  std::string record = record_head(request.result.name, "Convert", {request.operand.name});
+  add_part(record, pairs_part(pairs));
+  finish_record(record_end(record) + counts_text(result.states), record_indent(request.result),
+                true);
+}
+
+void run_allevents(const unary_request& request) {
+  start_processing();
+  tds operand;
+  if (!load_operand(request.operand, tds_form, operand)) return;
+  const tds result = allevents_tds(operand);
+  finish(request.result, result, record_text(request.result, "Allevents", {&request.operand}));
+}
+
+void convert_procedure() { run_procedure<convert_request>(convert_dialog, run_convert); }
+void allevents_procedure() { run_procedure<unary_request>(allevents_dialog, run_allevents); }

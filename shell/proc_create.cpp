@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/list_entry.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 #include "store/atomic_file.h"
 #include "store/io_desff.h"
 #include "store/templates.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr long max_entry_states = max_template_states;
-
-bool escaped(int key) {
-  if (key != key_esc) return false;
-  cancelled = 1;
-  return true;
-}
 
 // --- Marker states ----------------------------------------------------------
 
@@ -167,17 +162,21 @@ bool write_blank_template(template_kind kind, const std::string& path, const std
 }
 
 template <class A>
-void template_option(const automaton_form<A>& k) {
+bool template_dialog(const automaton_form<A>& k, blank_template_request& request) {
   const std::string t = k.template_word;
   new_line();
   new_line();
   put_text("Generate " + t + " file with template");
   new_line();
   new_line();
-  if (!ask_result(first_name, k.template_extension, "Enter name of " + t + " ....  ")) return;
+  return ask_result(request.templ, k.template_extension, "Enter name of " + t + " ....  ");
+}
+
+template <class A>
+void run_blank_template(const automaton_form<A>& k, const blank_template_request& request) {
   // Telling the user to edit a file that is not there would send him to the
   // editor for nothing: the failure is said as the writers say it.
-  if (!write_blank_template(k.templ, first_name.path, first_name.name)) {
+  if (!write_blank_template(k.templ, request.templ.path, request.templ.name)) {
     return_prompt();
     return;
   }
@@ -188,82 +187,80 @@ void template_option(const automaton_form<A>& k) {
   new_line();
   put_text("Now exit to OS, use your ASCII editor to complete the file");
   new_line();
-  put_format("%s,", first_name.path.c_str());
+  put_format("%s,", request.templ.path.c_str());
   new_line();
   put_text("return to VORK, and use FD to convert");
   new_line();
-  put_format("%s%s to %s%s", first_name.name.c_str(), k.template_extension,
-             first_name.name.c_str(), k.extension);
+  put_format("%s%s to %s%s", request.templ.name.c_str(), k.template_extension,
+             request.templ.name.c_str(), k.extension);
   return_prompt();
 }
 
-// Legacy files carry no record: the procedure ends as cancelled.
-void legacy_option() {
+bool legacy_dialog(unary_request& request) {
   new_line();
   new_line();
-  if (!ask_operand(first_name, ".DES", "Enter name of DES ....  ")) return;
-  if (!ask_result(second_name, ".TDS", "Enter name of TDS ...  ")) return;
-  tds automaton;
-  int32_t code = 0;
-  if (read_legacy_des(slot_base(first_name), automaton.states, code)) {
-    // Like any operand: a transition leaving the state array or a label the
-    // user could not type is not filed.
-    if (refuse_unsound(first_name, automaton.states)) return;
-    for (des_state& s : automaton.states) {
-      s.has_origin = false;
-      s.origin = 0;
-      s.has_timers = false;
-      s.timers.clear();
-    }
-    if (!mem_error) write_tds(automaton, 0, slot_base(second_name));
-  }
-  cancelled = 1;
+  return ask_operand(request.operand, ".DES", "Enter name of DES ....  ") &&
+         ask_result(request.result, ".TDS", "Enter name of TDS ...  ");
 }
 
-// The end of option 1: nondeterminism question, file, note and record.
+// The end of option 1: nondeterminism question, then the run files it.
 template <typename Automaton>
-void file_created(const automaton_form<Automaton>& k, const Automaton& automaton) {
-  if (mem_error) return;
-  check_nondeterminism(cancelled, automaton.states, first_name.name, false);
-  if (cancelled || !write_result(first_name, automaton, 0)) return;
-  // The record first: a session ended at the note keeps it.
-  create_record(first_name.name, automaton);
-  filed_as_note(first_name.name, first_name.name, k.extension);
+bool checked_for_filing(const name_slot& result, const Automaton& automaton) {
+  if (mem_error) return false;
+  check_nondeterminism(cancelled, automaton.states, result.name, false);
+  return !cancelled;
 }
 
-void create_tds_entry() {
+// File, record and note.
+template <typename Automaton>
+void file_created(const automaton_form<Automaton>& k, const name_slot& result,
+                  const Automaton& automaton) {
+  if (!write_result(result, automaton, 0)) return;
+  // The record first: a session ended at the note keeps it.
+  create_record(result.name, automaton);
+  filed_as_note(result.name, result.name, k.extension);
+}
+
+bool create_tds_dialog(create_tds_request& request) {
   clear_screen();
   create_title();
-  if (!ask_result(first_name, ".TDS", "Enter name of TDS ...  ")) return;
-  tds automaton;
-  interactive_entry(automaton.states, entry_kind::tds, first_name.name);
-  if (cancelled) return;
+  if (!ask_result(request.result, ".TDS", "Enter name of TDS ...  ")) return false;
+  tds& automaton = request.automaton;
+  interactive_entry(automaton.states, entry_kind::tds, request.result.name);
+  if (cancelled) return false;
   if (!mem_error) {
     entered_labels entered;
-    forcible_entry(used_events(automaton.states), entered);
-    if (cancelled) return;
+    forcible_entry(request.result.name, used_events(automaton.states), entered);
+    if (cancelled) return false;
     for (uint16_t label : entered) insert_event(automaton.forcible, label);
   }
-  file_created(tds_form, automaton);
+  return checked_for_filing(request.result, automaton);
 }
 
-void create_ads_entry() {
+bool create_ads_dialog(create_ads_request& request) {
   clear_screen();
   create_title();
-  if (!ask_result(first_name, ".ADS", "Enter name of ADS ...  ")) return;
-  ads automaton;
-  interactive_entry(automaton.states, entry_kind::ads, first_name.name);
-  if (cancelled) return;
+  if (!ask_result(request.result, ".ADS", "Enter name of ADS ...  ")) return false;
+  ads& automaton = request.automaton;
+  interactive_entry(automaton.states, entry_kind::ads, request.result.name);
+  if (cancelled) return false;
   if (!mem_error) {
     event_list labels = used_events(automaton.states);
     time_bound_entry(labels, automaton.bounds);
-    if (cancelled) return;
+    if (cancelled) return false;
     entered_labels entered;
-    forcible_entry(labels, entered);
-    if (cancelled) return;
+    forcible_entry(request.result.name, labels, entered);
+    if (cancelled) return false;
     set_forcible_flags(automaton.bounds, entered, 1);
   }
-  file_created(ads_form, automaton);
+  return checked_for_filing(request.result, automaton);
+}
+
+// The options of the Create screen, each a dialog and its run.
+template <class Request>
+void dialog_then_run(bool (*dialog)(Request&), void (*run)(const Request&)) {
+  Request request;
+  if (dialog(request)) run(request);
 }
 
 }  // namespace
@@ -289,14 +286,47 @@ void interactive_entry(state_array& states, entry_kind kind, const std::string& 
   if (cancelled) states.clear();
 }
 
+// --- The runs -----------------------------------------------------------------
+
+void run_create_tds(const create_tds_request& request) {
+  file_created(tds_form, request.result, request.automaton);
+}
+void run_create_ads(const create_ads_request& request) {
+  file_created(ads_form, request.result, request.automaton);
+}
+void run_blank_ats(const blank_template_request& request) { run_blank_template(tds_form, request); }
+void run_blank_aas(const blank_template_request& request) { run_blank_template(ads_form, request); }
+
+// Legacy files carry no record: the procedure ends as cancelled.
+void run_legacy_des(const unary_request& request) {
+  tds automaton;
+  int32_t code = 0;
+  if (read_legacy_des(slot_base(request.operand), automaton.states, code)) {
+    // Like any operand: a transition leaving the state array or a label the
+    // user could not type is not filed.
+    if (refuse_unsound(request.operand, automaton.states)) return;
+    for (des_state& s : automaton.states) {
+      s.has_origin = false;
+      s.origin = 0;
+      s.has_timers = false;
+      s.timers.clear();
+    }
+    if (!mem_error) write_tds(automaton, 0, slot_base(request.result));
+  }
+  cancelled = 1;
+}
+
 // --- The procedures ---------------------------------------------------------
 
 void create_tds_procedure() {
   run_procedure([] {
     switch (option_screen(tds_form)) {
-      case 1: create_tds_entry(); break;
-      case 2: template_option(tds_form); break;
-      case 3: legacy_option(); break;
+      case 1: dialog_then_run(create_tds_dialog, run_create_tds); break;
+      case 2:
+        dialog_then_run<blank_template_request>(
+            [](blank_template_request& r) { return template_dialog(tds_form, r); }, run_blank_ats);
+        break;
+      case 3: dialog_then_run(legacy_dialog, run_legacy_des); break;
       default: break;
     }
   });
@@ -305,8 +335,11 @@ void create_tds_procedure() {
 void create_ads_procedure() {
   run_procedure([] {
     switch (option_screen(ads_form)) {
-      case 1: create_ads_entry(); break;
-      case 2: template_option(ads_form); break;
+      case 1: dialog_then_run(create_ads_dialog, run_create_ads); break;
+      case 2:
+        dialog_then_run<blank_template_request>(
+            [](blank_template_request& r) { return template_dialog(ads_form, r); }, run_blank_aas);
+        break;
       default: break;
     }
   });

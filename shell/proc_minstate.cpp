@@ -5,25 +5,27 @@
 #include "ops/reach.h"
 #include "shell/console.h"
 #include "shell/frame.h"
-#include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
-void minstate_dialog() {
+bool minstate_dialog(unary_request& request) {
   title_screen("MINSTATE", "TDS2 = MINSTATE (TDS1)");
-  if (!ask_operand(first_name, tds_form, "Enter name of TDS1 ....  ") ||
-      !ask_result_or_same("Assign new name to " + first_name.name + " ? (*y/n)   ", ".TDS",
-                          "Enter name of TDS2 ....  "))
-    return;
-  start_processing();
-  tds automaton;
-  if (!load_operand(first_name, tds_form, automaton)) return;
-  reach_tds(automaton.states, automaton.forcible);
-  if (!mem_error) minimize_states(automaton.states);
-  finish(second_name, automaton, record_text(second_name, "Minstate", {&first_name}));
+  return ask_operand(request.operand, tds_form, "Enter name of TDS1 ....  ") &&
+         ask_result_or_same("Assign new name to " + request.operand.name + " ? (*y/n)   ",
+                            request.operand, request.result, ".TDS", "Enter name of TDS2 ....  ");
 }
 
 }  // namespace
 
-void minstate_procedure() { run_procedure(minstate_dialog); }
+void run_minstate(const unary_request& request) {
+  start_processing();
+  tds automaton;
+  if (!load_operand(request.operand, tds_form, automaton)) return;
+  reach_tds(automaton.states, automaton.forcible);
+  if (!mem_error) minimize_states(automaton.states);
+  finish(request.result, automaton, record_text(request.result, "Minstate", {&request.operand}));
+}
+
+void minstate_procedure() { run_procedure<unary_request>(minstate_dialog, run_minstate); }

@@ -6,6 +6,7 @@
 #include "shell/frame.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
@@ -13,30 +14,36 @@ namespace {
 // in the record.
 constexpr size_t shown_blocked_events = 7;
 
-std::string product_record(const char* operation) {
-  return record_text(third_name, operation, {&first_name, &second_name});
+std::string product_record(const binary_request& request, const char* operation) {
+  return record_text(request.result, operation, {&request.first, &request.second});
 }
 
-// Names, processing note, both operands read and their forcible events
-// checked; false when the procedure ends there.
 template <class A>
-bool product_operands(const automaton_form<A>& form, A& first, A& second) {
+bool product_dialog(const automaton_form<A>& form, const std::string& title,
+                    binary_request& request) {
   const std::string kind = form.kind;
-  if (!ask_operand(first_name, form, "Enter name of " + kind + "1 ....  ") ||
-      !ask_operand(second_name, form, "Enter name of " + kind + "2 ....  ") ||
-      !ask_result(third_name, form, "Enter name of " + kind + "3 ....  "))
-    return false;
+  title_screen(title, kind + "3 = " + title + " (" + kind + "1, " + kind + "2)");
+  return ask_operand(request.first, form, "Enter name of " + kind + "1 ....  ") &&
+         ask_operand(request.second, form, "Enter name of " + kind + "2 ....  ") &&
+         ask_result(request.result, form, "Enter name of " + kind + "3 ....  ");
+}
+
+// Processing note, both operands read and their forcible events checked;
+// false when the procedure ends there.
+template <class A>
+bool product_operands(const automaton_form<A>& form, const binary_request& request, A& first,
+                      A& second) {
   start_processing();
-  if (!load_operand(first_name, form, first) || !load_operand(second_name, form, second))
+  if (!load_operand(request.first, form, first) || !load_operand(request.second, form, second))
     return false;
   if (forcible_consistent(first, second)) return true;
   forcible_refusal(form.kind);
   return false;
 }
 
-void show_blocked_events(const event_list& blocked) {
+void show_blocked_events(const name_slot& result, const event_list& blocked) {
   message_line();
-  put_format("Events blocked in %s: ", third_name.name.c_str());
+  put_format("Events blocked in %s: ", result.name.c_str());
   if (blocked.empty()) {
     put_text("None.");
   } else if (blocked.size() > shown_blocked_events) {
@@ -51,64 +58,63 @@ void show_blocked_events(const event_list& blocked) {
 
 std::string blocked_record(const event_list& blocked) {
   if (blocked.empty()) return "Blocked_events = None  ";
-  std::string text = "Blocked_events = [";
-  for (size_t i = 0; i < blocked.size(); ++i) {
-    if (i) text += ",";
-    text += std::to_string(blocked[i]);
-  }
-  return text + "]  ";
+  return "Blocked_events = " + list_part("", blocked) + "  ";
 }
 
 }  // namespace
 
+void run_sync(const binary_request& request) {
+  tds first, second, product;
+  if (!product_operands(tds_form, request, first, second)) return;
+  product_maps maps;
+  sync_product(first, second, product, maps);
+  free_product_maps(maps);
+  event_list blocked;
+  if (!mem_error && !result_fits(request.result, product.states)) return;
+  if (!mem_error) {
+    blocked = blocked_events(first.states, second.states, product.states);
+    show_blocked_events(request.result, blocked);
+  }
+  // The blocked list follows the counts, so the record is made here.
+  if (write_processed(request.result, product)) {
+    std::string record = product_record(request, "Sync") + counts_text(product.states) + "  " +
+                         blocked_record(blocked);
+    finish_record(record, record_indent(request.result), true);
+  }
+}
+
+void run_meet(const binary_request& request) {
+  tds first, second, product;
+  if (!product_operands(tds_form, request, first, second)) return;
+  product_maps maps;
+  meet_tds(first, second, product, maps);
+  free_product_maps(maps);
+  finish(request.result, product, product_record(request, "Meet"));
+}
+
+void run_comp(const binary_request& request) {
+  ads first, second, product;
+  if (!product_operands(ads_form, request, first, second)) return;
+  product_maps maps;
+  if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
+    // An empty time interval is the operands' fault, not a lack of
+    // memory: the run ends as refused, with no file and no record.
+    processing_refusal({"Condition l < u violated ! Undefined ! Aborted !"});
+    return;
+  }
+  free_product_maps(maps);
+  finish(request.result, product, product_record(request, "Comp"));
+}
+
 void sync_procedure() {
-  run_procedure([] {
-    title_screen("SYNC", "TDS3 = SYNC (TDS1, TDS2)");
-    tds first, second, product;
-    if (!product_operands(tds_form, first, second)) return;
-    product_maps maps;
-    sync_product(first, second, product, maps);
-    free_product_maps(maps);
-    event_list blocked;
-    if (!mem_error && !result_fits(third_name, product.states)) return;
-    if (!mem_error) {
-      blocked = blocked_events(first.states, second.states, product.states);
-      show_blocked_events(blocked);
-    }
-    // The blocked list follows the counts, so the record is made here.
-    if (write_processed(third_name, product)) {
-      std::string record = product_record("Sync") + counts_text(product.states) + "  " +
-                           blocked_record(blocked);
-      finish_record(record, record_indent(third_name), true);
-    }
-  });
+  run_procedure<binary_request>(
+      [](binary_request& r) { return product_dialog(tds_form, "SYNC", r); }, run_sync);
 }
-
 void meet_procedure() {
-  run_procedure([] {
-    title_screen("MEET", "TDS3 = MEET (TDS1, TDS2)");
-    tds first, second, product;
-    if (!product_operands(tds_form, first, second)) return;
-    product_maps maps;
-    meet_tds(first, second, product, maps);
-    free_product_maps(maps);
-    finish(third_name, product, product_record("Meet"));
-  });
+  run_procedure<binary_request>(
+      [](binary_request& r) { return product_dialog(tds_form, "MEET", r); }, run_meet);
 }
-
 void comp_procedure() {
-  run_procedure([] {
-    title_screen("COMP", "ADS3 = COMP (ADS1, ADS2)");
-    ads first, second, product;
-    if (!product_operands(ads_form, first, second)) return;
-    product_maps maps;
-    if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
-      // An empty time interval is the operands' fault, not a lack of
-      // memory: the run ends as refused, with no file and no record.
-      processing_refusal({"Condition l < u violated ! Undefined ! Aborted !"});
-      return;
-    }
-    free_product_maps(maps);
-    finish(third_name, product, product_record("Comp"));
-  });
+  run_procedure<binary_request>(
+      [](binary_request& r) { return product_dialog(ads_form, "COMP", r); }, run_comp);
 }

@@ -7,9 +7,9 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/list_entry.h"
-#include "shell/makeit.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
@@ -40,29 +40,30 @@ bool ask_label_list(bool image, event_list& labels) {
   });
 }
 
-void project_dialog() {
+bool project_dialog(project_request& request) {
   title_screen("PROJECT", "TDS2 = PROJECT (TDS1, NULL [or IMAGE])");
-  if (!ask_operand(first_name, tds_form, "Enter name of TDS1 to project .........  ") ||
-      !ask_result(second_name, tds_form, "Enter name of TDS2 to project onto ....  "))
-    return;
-  bool image = false;
-  event_list labels;
-  if (!ask_null_mode(image) || !ask_label_list(image, labels)) return;
-  start_processing();
-  tds automaton;
-  if (!load_operand(first_name, tds_form, automaton)) return;
-  const event_list null_labels = image ? null_list_of_image(automaton.states, labels) : labels;
-  event_remove(automaton.forcible, null_labels);
-  project_events(null_labels, automaton.states, automaton.forcible);
-  if (!write_processed(second_name, automaton)) return;
-  const std::string record = record_text(second_name, "Project", {&first_name});
-  // "R = Project(A," and the list as entered, sorted: the record names the
-  // list the user gave, not the null list an image stands for.
-  finish_record(record.substr(0, record.size() - 1) + "," + (image ? "Image[" : "Null[") +
-                    label_list_text(labels) + "])" + counts_text(automaton.states),
-                record_indent(second_name), true);
+  return ask_operand(request.operand, tds_form, "Enter name of TDS1 to project .........  ") &&
+         ask_result(request.result, tds_form, "Enter name of TDS2 to project onto ....  ") &&
+         ask_null_mode(request.image) && ask_label_list(request.image, request.labels);
 }
 
 }  // namespace
 
-void project_procedure() { run_procedure(project_dialog); }
+void run_project(const project_request& request) {
+  start_processing();
+  tds automaton;
+  if (!load_operand(request.operand, tds_form, automaton)) return;
+  const event_list null_labels =
+      request.image ? null_list_of_image(automaton.states, request.labels) : request.labels;
+  event_remove(automaton.forcible, null_labels);
+  project_events(null_labels, automaton.states, automaton.forcible);
+  if (!write_processed(request.result, automaton)) return;
+  // The record names the list the user gave, not the null list an image
+  // stands for.
+  std::string record = record_head(request.result.name, "Project", {request.operand.name});
+  add_part(record, list_part(request.image ? "Image" : "Null", request.labels));
+  finish_record(record_end(record) + counts_text(automaton.states),
+                record_indent(request.result), true);
+}
+
+void project_procedure() { run_procedure<project_request>(project_dialog, run_project); }

@@ -14,15 +14,13 @@
 #include "shell/makeit.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
 // The outcome of Localize takes five rows and the return prompt row 23.
 constexpr int last_outcome_row = 18;
 constexpr const char* localize_usage = "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)";
-
-// The tick controller's name: Localize is the one procedure with four names.
-name_slot fourth_name;
 
 std::string tds_path(const name_slot& slot) { return slot_base(slot) + ".TDS"; }
 
@@ -35,12 +33,20 @@ void internal_error(int code) {
 
 // --- Supreduce ----------------------------------------------------------------
 
-void supreduce_dialog() {
+bool supreduce_dialog(binary_request& request) {
   title_screen("SUPREDUCE", "TDS3 = SUPREDUCE(TDS1,TDS2)");
-  if (!ask_operand(first_name, tds_form, "Enter name of plant generator TDS1 ..........  ") ||
-      !ask_operand(second_name, tds_form, "Enter name of TDS2 [= Supcon(TDS1,TDS?)] ....  ") ||
-      !ask_result(third_name, tds_form, "Enter name of TDS3 ..........................  "))
-    return;
+  return ask_operand(request.first, tds_form,
+                     "Enter name of plant generator TDS1 ..........  ") &&
+         ask_operand(request.second, tds_form,
+                     "Enter name of TDS2 [= Supcon(TDS1,TDS?)] ....  ") &&
+         ask_result(request.result, tds_form,
+                    "Enter name of TDS3 ..........................  ");
+}
+
+void supreduce_run(const binary_request& request) {
+  const name_slot& first_name = request.first;
+  const name_slot& second_name = request.second;
+  const name_slot& third_name = request.result;
   start_processing();
   tds plant, supervisor;
   if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
@@ -133,15 +139,24 @@ std::string localize_record(const std::string& text, const localize_outcome& out
   return text + counts;
 }
 
-void localize_dialog() {
+bool localize_dialog(localize_request& request) {
   title_screen("LOCALIZE", localize_usage);
-  if (!ask_operand(first_name, tds_form, "Enter name of plant generator DES1 ......... ") ||
-      !ask_operand(second_name, tds_form, "Enter name of legal language generator DES2 .... ") ||
-      !ask_result(third_name, tds_form, "Enter name of localized event controller DES3 .... ") ||
-      !ask_result(fourth_name, tds_form, "Enter name of localized tick controller DES4 .... "))
-    return;
-  event_list events;
-  if (!ask_event_list(events)) return;
+  return ask_operand(request.plant, tds_form, "Enter name of plant generator DES1 ......... ") &&
+         ask_operand(request.supervisor, tds_form,
+                     "Enter name of legal language generator DES2 .... ") &&
+         ask_result(request.event_controller, tds_form,
+                    "Enter name of localized event controller DES3 .... ") &&
+         ask_result(request.tick_controller, tds_form,
+                    "Enter name of localized tick controller DES4 .... ") &&
+         ask_event_list(request.events);
+}
+
+void localize_run(const localize_request& request) {
+  const name_slot& first_name = request.plant;
+  const name_slot& second_name = request.supervisor;
+  const name_slot& third_name = request.event_controller;
+  const name_slot& fourth_name = request.tick_controller;
+  const event_list& events = request.events;
   start_processing();
   tds plant, supervisor;
   if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
@@ -213,5 +228,8 @@ void localize_dialog() {
 
 }  // namespace
 
-void supreduce_procedure() { run_procedure(supreduce_dialog); }
-void localize_procedure() { run_procedure(localize_dialog); }
+void run_supreduce(const binary_request& request) { supreduce_run(request); }
+void run_localize(const localize_request& request) { localize_run(request); }
+
+void supreduce_procedure() { run_procedure<binary_request>(supreduce_dialog, run_supreduce); }
+void localize_procedure() { run_procedure<localize_request>(localize_dialog, run_localize); }

@@ -19,6 +19,7 @@
 #include "shell/names.h"
 #include "shell/pager.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
@@ -96,17 +97,22 @@ pager_key table_pager(viewer& v, bool end_mode, bool legend, bool can_go_back) {
       legend_lines(" D=PgDn  U=PgUp  H(ead)  V(ocal table)  E(vent time bound)",
                    " F(orcible events)  T(ransition table)  Esc (Exit Show)  ");
   }
-  for (;;) {
-    const int key = read_key();
-    if (key == key_enter || (key == 'D' && !end_mode)) return pager_key::forward;
-    if (key == 'U' && can_go_back) return pager_key::back;
-    if (key == key_esc) return pager_key::exit;
+  // The table letters jump to their table from any page.
+  auto jump = [&v](int key) {
     const int letter = upper_key(key);
     if (letter == 'H' || letter == 'F' || letter == 'T' || letter == 'V' ||
         (letter == 'I' && v.is_tds) || (letter == 'E' && !v.is_tds)) {
       v.letter = static_cast<char>(letter);
-      return pager_key::jump;
+      return page_move::claimed;
     }
+    return page_move::ignored;
+  };
+  int key = 0;
+  switch (read_page_move({end_mode ? "\r" : "\rD", "U", false}, true, can_go_back, key, jump)) {
+    case page_move::forward: return pager_key::forward;
+    case page_move::back: return pager_key::back;
+    case page_move::end: return pager_key::exit;
+    default: return pager_key::jump;
   }
 }
 
@@ -136,17 +142,15 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
   }
   t.heading();
   heading_breaks();
-  std::vector<position> starts;  // pages already left
+  page_stack<position> pages;
   bool paged = false;
   position pos;
   int count = 0;
   auto turn = [&](pager_key key) {
-    if (key == pager_key::forward) {
-      starts.push_back(pos);
-    } else {
-      starts.pop_back();
-      pos = starts.empty() ? position{} : starts.back();
-    }
+    if (key == pager_key::forward)
+      pages.forward(pos);
+    else
+      pos = pages.back();
     paged = true;
     count = 0;
     write_header(v);
@@ -156,7 +160,7 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
   for (;;) {
     const bool more = t.seek(pos);
     if (more && cursor_row() >= table_last_row) {
-      const pager_key key = table_pager(v, false, t.legend, !starts.empty());
+      const pager_key key = table_pager(v, false, t.legend, pages.can_go_back());
       if (key == pager_key::exit || key == pager_key::jump) return left_with(key);
       turn(key);
       continue;
@@ -165,7 +169,7 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
       if (count > 0) new_line();
       count = 0;
       if (!paged && !t.transitions) return outcome::next;
-      const pager_key key = table_pager(v, true, t.legend, !starts.empty());
+      const pager_key key = table_pager(v, true, t.legend, pages.can_go_back());
       if (key == pager_key::forward) {
         write_header(v);
         return outcome::next;
@@ -347,41 +351,19 @@ void show_title(const char* kind) {
   new_line();
 }
 
+template <class A>
+bool show_dialog(const automaton_form<A>& form, show_request& request) {
+  show_title(form.kind);
+  return ask_operand(request.operand, form, std::string("Enter name of ") + form.kind + " ...  ");
+}
+
 // Loads the named file; a file holding control data is refused.
 template <class A>
-bool load_shown(const automaton_form<A>& form, A& automaton) {
-  show_title(form.kind);
-  if (!ask_operand(first_name, form, std::string("Enter name of ") + form.kind + " ...  ") ||
-      !read_operand(first_name, form, automaton))
-    return false;
+bool load_shown(const automaton_form<A>& form, const show_request& request, A& automaton) {
+  if (!read_operand(request.operand, form, automaton)) return false;
   clear_screen();
   new_line();
   return !refuse_control_data(automaton.initial, "Use show DAT command.");
-}
-
-void show_tds_dialog() {
-  tds automaton;
-  if (!load_shown(tds_form, automaton)) return;
-  viewer v{true, first_name.name, &automaton.states, automaton.initial, 'H'};
-  const std::vector<table> tables = {marker_table(automaton.states),
-                                     forcible_table(automaton.forcible, "%7d  "),
-                                     timer_table(automaton.states), vocal_table(automaton.states),
-                                     transition_table(automaton.states)};
-  run_sequence(v, tables);
-}
-
-void show_ads_dialog() {
-  ads automaton;
-  if (!load_shown(ads_form, automaton)) return;
-  viewer v{false, first_name.name, &automaton.states, automaton.initial, 'H'};
-  event_list forcible;
-  for (const time_bound& b : automaton.bounds)
-    if (b.forcible != 0) forcible.push_back(b.event);
-  const std::vector<table> tables = {marker_table(automaton.states), vocal_table(automaton.states),
-                                     bounds_table(automaton.bounds),
-                                     forcible_table(forcible, "%7d   "),
-                                     transition_table(automaton.states)};
-  run_sequence(v, tables);
 }
 
 // --- Control data ---------------------------------------------------------------
@@ -409,23 +391,30 @@ enum class dat_key { forward, back, close, cancel };
 dat_key dat_pager(bool end_mode, bool can_go_back) {
   bottom_prompt(end_mode ? "Press <Enter> to return to VORK Procedures  "
                          : "Press <Enter> or n to page table, p to page back or <ESC> to cancel  ");
-  for (;;) {
-    const int key = read_key();
-    if (key == key_esc) return dat_key::cancel;
-    if (end_mode && key == key_enter) return dat_key::close;
-    if (!end_mode && (key == key_enter || key == 'n' || key == 'D')) return dat_key::forward;
-    if ((key == 'p' || key == 'U') && can_go_back) return dat_key::back;
+  int key = 0;
+  const page_move move = read_page_move(
+      {end_mode ? "" : "\rnD", "pU", false}, true, can_go_back, key, [end_mode](int k) {
+        return end_mode && k == key_enter ? page_move::claimed : page_move::ignored;
+      });
+  switch (move) {
+    case page_move::forward: return dat_key::forward;
+    case page_move::back: return dat_key::back;
+    case page_move::end: return dat_key::cancel;
+    default: return dat_key::close;
   }
 }
 
-void show_dat_dialog() {
+bool show_dat_dialog(show_request& request) {
   show_title("DAT");
+  return ask_operand(request.operand, dat_form, "Enter name of DAT ...  ");
+}
+
+void show_dat(const show_request& request) {
+  const std::string& name = request.operand.name;
   tds control;
-  if (!ask_operand(first_name, dat_form, "Enter name of DAT ...  ") ||
-      !read_operand(first_name, dat_form, control))
-    return;
+  if (!read_operand(request.operand, dat_form, control)) return;
   const state_array& records = control.states;
-  dat_intro(first_name.name);
+  dat_intro(name);
   if (count_transitions(records) == 0) {
     put_text("empty.");
     new_line();
@@ -433,11 +422,11 @@ void show_dat_dialog() {
     wait_for_enter();
     return;
   }
-  std::vector<position> starts;  // pages already left
+  page_stack<position> pages;
   position pos;
   for (;;) {
-    if (starts.empty()) {
-      put_format("%s is:", first_name.name.c_str());
+    if (!pages.can_go_back()) {
+      put_format("%s is:", name.c_str());
       put_text(is_controllable(records) ? "  Controllable." : "  Uncontrollable.");
       new_line();
       new_line();
@@ -455,7 +444,7 @@ void show_dat_dialog() {
         pos.entry = 0;
       }
       if (pos.item >= records.size()) {
-        key = dat_pager(true, !starts.empty());
+        key = dat_pager(true, pages.can_go_back());
         turned = true;
         break;
       }
@@ -468,7 +457,7 @@ void show_dat_dialog() {
       } else {
         new_line();
         if (cursor_row() > dat_last_row) {
-          key = dat_pager(false, !starts.empty());
+          key = dat_pager(false, pages.can_go_back());
           turned = true;
           break;
         }
@@ -478,7 +467,7 @@ void show_dat_dialog() {
       put_format("%4ld:", static_cast<long>(pos.item));
       for (; pos.entry < count; ++pos.entry) {
         if (cursor_row() > dat_last_row) {
-          key = dat_pager(false, !starts.empty());
+          key = dat_pager(false, pages.can_go_back());
           turned = true;
           break;
         }
@@ -497,16 +486,15 @@ void show_dat_dialog() {
     }
     if (key == dat_key::cancel) return;
     if (key == dat_key::close) {
-      dat_intro(first_name.name);
+      dat_intro(name);
       return;
     }
     if (key == dat_key::forward) {
-      starts.push_back(pos);
+      pages.forward(pos);
     } else {
-      starts.pop_back();
-      pos = starts.empty() ? position{} : starts.back();
+      pos = pages.back();
     }
-    dat_intro(first_name.name);
+    dat_intro(name);
   }
 }
 
@@ -591,15 +579,51 @@ void text_viewer(const std::string& path, const std::string& name) {
 
 namespace {
 
-void show_txt_dialog() {
+bool show_txt_dialog(show_request& request) {
   show_title("TXT");
-  if (!ask_operand(first_name, ".TXT", "Enter name of TXT ...  ")) return;
-  text_viewer(first_name.path, first_name.name);
+  return ask_operand(request.operand, ".TXT", "Enter name of TXT ...  ");
 }
 
 }  // namespace
 
-void show_tds_procedure() { run_procedure(show_tds_dialog); }
-void show_ads_procedure() { run_procedure(show_ads_dialog); }
-void show_dat_procedure() { run_procedure(show_dat_dialog); }
-void show_txt_procedure() { run_procedure(show_txt_dialog); }
+void run_show_tds(const show_request& request) {
+  tds automaton;
+  if (!load_shown(tds_form, request, automaton)) return;
+  viewer v{true, request.operand.name, &automaton.states, automaton.initial, 'H'};
+  const std::vector<table> tables = {marker_table(automaton.states),
+                                     forcible_table(automaton.forcible, "%7d  "),
+                                     timer_table(automaton.states), vocal_table(automaton.states),
+                                     transition_table(automaton.states)};
+  run_sequence(v, tables);
+}
+
+void run_show_ads(const show_request& request) {
+  ads automaton;
+  if (!load_shown(ads_form, request, automaton)) return;
+  viewer v{false, request.operand.name, &automaton.states, automaton.initial, 'H'};
+  event_list forcible;
+  for (const time_bound& b : automaton.bounds)
+    if (b.forcible != 0) forcible.push_back(b.event);
+  const std::vector<table> tables = {marker_table(automaton.states), vocal_table(automaton.states),
+                                     bounds_table(automaton.bounds),
+                                     forcible_table(forcible, "%7d   "),
+                                     transition_table(automaton.states)};
+  run_sequence(v, tables);
+}
+
+void run_show_dat(const show_request& request) { show_dat(request); }
+
+void run_show_txt(const show_request& request) {
+  text_viewer(request.operand.path, request.operand.name);
+}
+
+void show_tds_procedure() {
+  run_procedure<show_request>([](show_request& r) { return show_dialog(tds_form, r); },
+                              run_show_tds);
+}
+void show_ads_procedure() {
+  run_procedure<show_request>([](show_request& r) { return show_dialog(ads_form, r); },
+                              run_show_ads);
+}
+void show_dat_procedure() { run_procedure<show_request>(show_dat_dialog, run_show_dat); }
+void show_txt_procedure() { run_procedure<show_request>(show_txt_dialog, run_show_txt); }

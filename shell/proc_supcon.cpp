@@ -5,31 +5,35 @@
 #include "ops/supcon.h"
 #include "shell/console.h"
 #include "shell/frame.h"
-#include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
-void supcon_dialog() {
+bool supcon_dialog(binary_request& request) {
   title_screen("SUPCON", "TDS3 = SUPCON (TDS1, TDS2)");
-  if (!ask_operand(first_name, tds_form, "Enter name of plant generator TDS1 .............  ") ||
-      !ask_operand(second_name, tds_form, "Enter name of legal language generator TDS2 ....  "))
-    return;
-  if (!ask_result(third_name, tds_form,
-                  "Enter name of supremal\n  controllable sublanguage generator TDS3 ......  "))
-    return;
+  return ask_operand(request.first, tds_form,
+                     "Enter name of plant generator TDS1 .............  ") &&
+         ask_operand(request.second, tds_form,
+                     "Enter name of legal language generator TDS2 ....  ") &&
+         ask_result(request.result, tds_form,
+                    "Enter name of supremal\n  controllable sublanguage generator TDS3 ......  ");
+}
+
+}  // namespace
+
+void run_supcon(const binary_request& request) {
   start_processing();
   tds plant, legal, supervisor;
-  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, legal))
+  if (!load_operand(request.first, tds_form, plant) ||
+      !load_operand(request.second, tds_form, legal))
     return;
   if (supcon(plant, legal, supervisor) == supcon_status::inconsistent_forcible) {
     forcible_refusal("TDS");
     return;
   }
-  finish(third_name, supervisor,
-         record_text(third_name, "Supcon", {&first_name, &second_name}));
+  finish(request.result, supervisor,
+         record_text(request.result, "Supcon", {&request.first, &request.second}));
 }
 
-}  // namespace
-
-void supcon_procedure() { run_procedure(supcon_dialog); }
+void supcon_procedure() { run_procedure<binary_request>(supcon_dialog, run_supcon); }

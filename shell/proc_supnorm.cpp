@@ -11,12 +11,9 @@
 #include "shell/makeit.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
-
-struct supnorm_request {
-  event_list null_labels;
-};
 
 void supnorm_title() { title_screen("SUPNORM", "TDS3 = SUPNORM (TDS1, TDS2, NULL_EVENT_LIST)"); }
 
@@ -44,29 +41,27 @@ bool load_untimed(const name_slot& slot, tds& automaton) {
   return false;
 }
 
-void run_supnorm(const supnorm_request& request) {
-  start_processing();
-  tds legal, plant;
-  if (!load_untimed(first_name, legal) || !load_untimed(second_name, plant)) return;
-  const tds result = supnorm_core(legal, plant.states, request.null_labels);
-  if (!write_processed(third_name, result)) return;
-  const std::string record = record_text(third_name, "Supnorm", {&first_name, &second_name});
-  finish_record(record.substr(0, record.size() - 1) + ",[" + label_list_text(request.null_labels) +
-                    "])" + counts_text(result.states),
-                record_indent(third_name), true);
-}
-
-void supnorm_dialog() {
+bool supnorm_dialog(supnorm_request& request) {
   supnorm_title();
-  if (!ask_operand(first_name, tds_form, "Enter name of legal language generator TDS1 ...  ") ||
-      !ask_operand(second_name, tds_form, "Enter name of plant generator TDS2 ............  ") ||
-      !ask_result(third_name, tds_form, "Enter name of TDS3 ....  "))
-    return;
-  supnorm_request request;
-  if (!ask_null_labels(request.null_labels)) return;
-  run_supnorm(request);
+  return ask_operand(request.legal, tds_form, "Enter name of legal language generator TDS1 ...  ") &&
+         ask_operand(request.plant, tds_form, "Enter name of plant generator TDS2 ............  ") &&
+         ask_result(request.result, tds_form, "Enter name of TDS3 ....  ") &&
+         ask_null_labels(request.null_labels);
 }
 
 }  // namespace
 
-void supnorm_procedure() { run_procedure(supnorm_dialog); }
+void run_supnorm(const supnorm_request& request) {
+  start_processing();
+  tds legal, plant;
+  if (!load_untimed(request.legal, legal) || !load_untimed(request.plant, plant)) return;
+  const tds result = supnorm_core(legal, plant.states, request.null_labels);
+  if (!write_processed(request.result, result)) return;
+  std::string record =
+      record_head(request.result.name, "Supnorm", {request.legal.name, request.plant.name});
+  add_part(record, list_part("", request.null_labels));
+  finish_record(record_end(record) + counts_text(result.states), record_indent(request.result),
+                true);
+}
+
+void supnorm_procedure() { run_procedure<supnorm_request>(supnorm_dialog, run_supnorm); }

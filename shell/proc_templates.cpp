@@ -12,6 +12,7 @@
 #include "shell/names.h"
 #include "shell/pager.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 #include "store/io_desff.h"
 #include "store/templates.h"
 
@@ -73,42 +74,43 @@ void show_template_errors(const automaton_form<A>& form, const template_texts& t
 // Option 1: the template's errors are shown, or the automaton is filed under
 // the template's name or another one.
 template <class A>
-void file_one_template(const automaton_form<A>& form, const template_texts& texts) {
+bool file_one_dialog(const automaton_form<A>& form, const template_texts& texts,
+                     file_template_request& request) {
   title_screen("FILE", texts.usage);
-  if (!ask_operand(first_name, form.template_extension, texts.name_prompt)) return;
+  if (!ask_operand(request.templ, form.template_extension, texts.name_prompt)) return false;
   put_text(texts.same_name_question);
   int key = read_answer_key();
   if (key == key_esc) {
     cancelled = 1;
-    return;
+    return false;
   }
-  if (key == 'n' || key == 'N') {
-    if (!ask_result(second_name, form, texts.new_name_prompt)) return;
-  } else {
-    second_name.name = first_name.name;
-    cancelled = ask_kept_name(form.extension, texts.new_name_prompt);
-    if (cancelled) return;
-  }
+  if (key == 'n' || key == 'N') return ask_result(request.result, form, texts.new_name_prompt);
+  request.result.name = request.templ.name;
+  cancelled = ask_kept_name(request.result, form.extension, texts.new_name_prompt);
+  return cancelled == 0;
+}
 
+template <class A>
+void run_file_one(const automaton_form<A>& form, const file_template_request& request) {
   // The report goes under the dialog, where the note found the cursor.
   const int row = cursor_row(), column = cursor_column();
   start_processing();
   A automaton;
   std::vector<template_error> errors =
-      parse_template(first_name.path, template_mode::collecting, automaton);
+      parse_template(request.templ.path, template_mode::collecting, automaton);
   end_of_processing();
   set_cursor(column + 1, row + 1);
   if (mem_error) return;
   if (!errors.empty()) {
     cancelled = 1;
-    show_template_errors(form, texts, first_name.path, errors);
+    show_template_errors(form, texts_of(form), request.templ.path, errors);
     return;
   }
-  if (!write_result(second_name, automaton, 0)) return;
+  if (!write_result(request.result, automaton, 0)) return;
   take_end_time();
   // The record first: a session ended at the note keeps it.
-  create_record(second_name.name, automaton);
-  filed_as_note(first_name.name, bare_name(second_name.name), form.extension);
+  create_record(request.result.name, automaton);
+  filed_as_note(request.templ.name, bare_name(request.result.name), form.extension);
 }
 
 // The extension in any letter case: a template named in lower case is one
@@ -187,7 +189,8 @@ void page_failures(const template_texts& form, int successes,
 
 // Option 2: every template of the user directory, in listing order.
 template <class A>
-void file_all_templates(const automaton_form<A>& form, const template_texts& texts) {
+void file_all_templates(const automaton_form<A>& form) {
+  const template_texts texts = texts_of(form);
   start_processing();
   std::vector<dir_entry> entries;
   list_directory(user_dir_path, entries);
@@ -202,8 +205,7 @@ void file_all_templates(const automaton_form<A>& form, const template_texts& tex
     std::string name = entry.name.substr(0, entry.name.rfind('.'));
     A automaton;
     bool parsed = parse_template(user_dir + entry.name, template_mode::first_error, automaton).empty();
-    if (!parsed || mem_error || form.write(automaton, 0, user_dir + name) == 0) {
-      mem_error = 0;
+    if (!parsed || form.write(automaton, 0, user_dir + name) == 0) {
       failures.push_back(entry.name);
       continue;
     }
@@ -223,7 +225,7 @@ void file_all_templates(const automaton_form<A>& form, const template_texts& tex
 }
 
 template <class A>
-void file_templates(const automaton_form<A>& form) {
+void file_templates(const automaton_form<A>& form, void (*run_one)(const file_template_request&)) {
   const template_texts texts = texts_of(form);
   show_options(texts);
   int key = 0;
@@ -231,15 +233,19 @@ void file_templates(const automaton_form<A>& form) {
   if (key == key_esc) {
     cancelled = 1;
   } else if (option == 1) {
-    file_one_template(form, texts);
+    file_template_request request;
+    if (file_one_dialog(form, texts, request)) run_one(request);
   } else {
-    cancelled = 0;
-    file_all_templates(form, texts);
+    file_all_templates(form);
   }
 }
 
 }  // namespace
 
-void file_ats_procedure() { run_procedure([] { file_templates(tds_form); }); }
+void run_file_ats(const file_template_request& request) { run_file_one(tds_form, request); }
+void run_file_aas(const file_template_request& request) { run_file_one(ads_form, request); }
+void run_file_all_ats() { file_all_templates(tds_form); }
+void run_file_all_aas() { file_all_templates(ads_form); }
 
-void file_aas_procedure() { run_procedure([] { file_templates(ads_form); }); }
+void file_ats_procedure() { run_procedure([] { file_templates(tds_form, run_file_ats); }); }
+void file_aas_procedure() { run_procedure([] { file_templates(ads_form, run_file_aas); }); }

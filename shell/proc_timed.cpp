@@ -11,6 +11,7 @@
 #include "shell/names.h"
 #include "shell/pager.h"
 #include "shell/procedures.h"
+#include "shell/requests.h"
 
 namespace {
 
@@ -21,64 +22,43 @@ int verdict_indent(bool verdict) { return verdict ? 7 : 8; }
 // --- Timed_Graph ------------------------------------------------------------
 
 // The TDS takes the ADS's name unless the user asks for another.
-bool ask_ttg_name() {
-  put_format("Assign new name to %s?   (y/*n)   ", first_name.name.c_str());
+bool ask_ttg_name(const name_slot& operand, name_slot& result) {
+  put_format("Assign new name to %s?   (y/*n)   ", operand.name.c_str());
   const int key = read_answer_key();
   if (key == key_esc) {
     cancelled = 1;
     return false;
   }
   if (key == key_enter || key == 'n' || key == 'N') {
-    second_name.name = first_name.name;
-    cancelled = ask_kept_name(".TDS", "Enter new name for TDS ....  ");
+    result.name = operand.name;
+    cancelled = ask_kept_name(result, ".TDS", "Enter new name for TDS ....  ");
     return cancelled == 0;
   }
-  return ask_result(second_name, tds_form, "Enter new name for TDS ....  ");
+  return ask_result(result, tds_form, "Enter new name for TDS ....  ");
 }
 
-void timed_graph_dialog() {
+bool timed_graph_dialog(timed_graph_request& request) {
   title_screen("CONVERT", "TDS = TIMED_GRAPH (ADS)");
-  if (!ask_operand(first_name, ads_form, "Enter name of ADS to be converted ....  ") ||
-      !ask_ttg_name())
-    return;
+  if (!ask_operand(request.operand, ads_form, "Enter name of ADS to be converted ....  ") ||
+      !ask_ttg_name(request.operand, request.result))
+    return false;
   put_text("Mark only default timers ?   (*y/n)   ");
   const int key = read_answer_key();
   if (key == key_esc) {
     cancelled = 1;
-    return;
+    return false;
   }
-  const bool mark_default_only = key != 'n' && key != 'N';
-  start_processing();
-  ads atg;
-  if (!load_operand(first_name, ads_form, atg)) return;
-  tds ttg;
-  timed_graph(atg, mark_default_only, ttg);
-  free_states(atg.states);
-  finish(second_name, ttg, record_text(second_name, "Timed_Graph", {&first_name}));
+  request.mark_default_only = key != 'n' && key != 'N';
+  return true;
 }
 
 // --- Condat -----------------------------------------------------------------
 
-void condat_dialog() {
+bool condat_dialog(binary_request& request) {
   title_screen("CONDAT", "DAT3 = CONDAT (TDS1, TDS2)");
-  if (!ask_operand(first_name, tds_form, "Enter name of plant generator TDS1 ......  ") ||
-      !ask_operand(second_name, tds_form, "Enter name of supervisor TDS2 ...........  ") ||
-      !ask_result(third_name, dat_form, "Enter name of control data file DAT3 ....  "))
-    return;
-  start_processing();
-  tds plant, supervisor, control;
-  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
-    return;
-  bool controllable = false;
-  if (condat(plant, supervisor, control, controllable) == condat_status::inconsistent_forcible) {
-    forcible_refusal("TDS");
-    return;
-  }
-  free_states(supervisor.states);
-  if (!write_processed(third_name, control)) return;
-  finish_record(record_text(third_name, "Condat", {&first_name, &second_name}) +
-                    (controllable ? "  Controllable." : "  Uncontrollable."),
-                record_indent(third_name));
+  return ask_operand(request.first, tds_form, "Enter name of plant generator TDS1 ......  ") &&
+         ask_operand(request.second, tds_form, "Enter name of supervisor TDS2 ...........  ") &&
+         ask_result(request.result, dat_form, "Enter name of control data file DAT3 ....  ");
 }
 
 // --- Isomorph ---------------------------------------------------------------
@@ -98,9 +78,12 @@ bool show_pairs(const std::vector<int32_t>& correspondence) {
     if (correspondence[i] == static_cast<int32_t>(i)) continue;
     if (cursor_column() + pair_width > screen_cols) new_line();
     if (cursor_row() >= last_pair_row) {
+      // Esc pages on like Enter: the pairs are the verdict's evidence and
+      // the record lists every one of them whatever is shown, so the
+      // listing is only ever paged through to its end.
       bottom_prompt("Press <Enter> to page corresponding states or <ESC> to return  ");
-      for (int key = read_key(); key != key_enter && key != key_esc; key = read_key()) {
-      }
+      int key = 0;
+      read_page_move({"\r", "", false}, true, false, key);
       for (int row = top; row < screen_rows; ++row) clear_row(row);
       set_cursor(1, top + 1);
     }
@@ -111,33 +94,30 @@ bool show_pairs(const std::vector<int32_t>& correspondence) {
 }
 
 std::string pairs_record(const std::vector<int32_t>& correspondence) {
-  std::string text = ";[";
-  bool first = true;
-  for (std::size_t i = 0; i < correspondence.size(); ++i) {
-    if (correspondence[i] == static_cast<int32_t>(i)) continue;
-    if (!first) text += ",";
-    first = false;
-    text += '[';
-    text += std::to_string(i);
-    text += ',';
-    text += std::to_string(correspondence[i]);
-    text += ']';
-  }
-  return text + "]";
+  std::vector<std::pair<long, long>> pairs;
+  for (std::size_t i = 0; i < correspondence.size(); ++i)
+    if (correspondence[i] != static_cast<int32_t>(i))
+      pairs.emplace_back(static_cast<long>(i), correspondence[i]);
+  return ";" + pairs_part(pairs);
 }
 
 template <class A>
-void isomorph_dialog(const automaton_form<A>& form) {
+bool isomorph_dialog(const automaton_form<A>& form, verdict_request& request) {
   const std::string kind = form.kind;
   title_screen("ISOMORPH", "ISOMORPH (" + kind + "1, " + kind + "2)");
-  if (!ask_operand(first_name, form, "Enter name of " + kind + "1 ....  ") ||
-      !ask_operand(second_name, form, "Enter name of " + kind + "2 ....  "))
-    return;
+  return ask_operand(request.first, form, "Enter name of " + kind + "1 ....  ") &&
+         ask_operand(request.second, form, "Enter name of " + kind + "2 ....  ");
+}
+
+template <class A>
+void run_isomorph(const automaton_form<A>& form, const verdict_request& request) {
+  const name_slot& first_file = request.first;
+  const name_slot& second_file = request.second;
   start_processing();
   A first, second;
-  if (!load_operand(first_name, form, first) || !load_operand(second_name, form, second)) return;
+  if (!load_operand(first_file, form, first) || !load_operand(second_file, form, second)) return;
   // A file is isomorphic to itself under the identity, whatever it holds.
-  const bool same_file = first_name.name == second_name.name;
+  const bool same_file = first_file.name == second_file.name;
   std::vector<int32_t> correspondence;
   const bool isomorphic = same_file || is_isomorphic(first, second, correspondence);
   end_of_processing();
@@ -145,35 +125,70 @@ void isomorph_dialog(const automaton_form<A>& form) {
   message_line();
   bool identity = false;
   if (isomorphic) {
-    put_format("%s and %s are isomorphic, under state correspondence", first_name.name.c_str(),
-               second_name.name.c_str());
+    put_format("%s and %s are isomorphic, under state correspondence", first_file.name.c_str(),
+               second_file.name.c_str());
     new_line();
     new_line();
     identity = same_file || !show_pairs(correspondence);
     if (identity) put_text("   IDENTITY");
   } else {
-    put_format("%s and %s are not isomorphic", first_name.name.c_str(), second_name.name.c_str());
+    put_format("%s and %s are not isomorphic", first_file.name.c_str(), second_file.name.c_str());
   }
-  std::string record = std::string(isomorphic ? "true" : "false") + " = " +
-                       record_name(form, "Isomorph") + "(" + second_name.name + "," +
-                       first_name.name;
+  std::string record = record_head(isomorphic ? "true" : "false", record_name(form, "Isomorph"),
+                                   {second_file.name, first_file.name});
   if (identity)
     record += ";identity";
   else if (isomorphic)
     record += pairs_record(correspondence);
-  finish_record(record + ")", verdict_indent(isomorphic), true);
+  finish_record(record_end(record), verdict_indent(isomorphic), true);
 }
 
 // --- Nonconflict ------------------------------------------------------------
 
-void nonconflict_dialog() {
+bool nonconflict_dialog(verdict_request& request) {
   title_screen("NONCONFLICT", "NONCONFLICT (TDS1, TDS2)");
-  if (!ask_operand(first_name, tds_form, "Enter name of TDS1 ....  ") ||
-      !ask_operand(second_name, tds_form, "Enter name of TDS2 ....  "))
+  return ask_operand(request.first, tds_form, "Enter name of TDS1 ....  ") &&
+         ask_operand(request.second, tds_form, "Enter name of TDS2 ....  ");
+}
+
+}  // namespace
+
+void run_timed_graph(const timed_graph_request& request) {
+  start_processing();
+  ads atg;
+  if (!load_operand(request.operand, ads_form, atg)) return;
+  tds ttg;
+  timed_graph(atg, request.mark_default_only, ttg);
+  free_states(atg.states);
+  finish(request.result, ttg, record_text(request.result, "Timed_Graph", {&request.operand}));
+}
+
+void run_condat(const binary_request& request) {
+  start_processing();
+  tds plant, supervisor, control;
+  if (!load_operand(request.first, tds_form, plant) ||
+      !load_operand(request.second, tds_form, supervisor))
     return;
+  bool controllable = false;
+  if (condat(plant, supervisor, control, controllable) == condat_status::inconsistent_forcible) {
+    forcible_refusal("TDS");
+    return;
+  }
+  free_states(supervisor.states);
+  if (!write_processed(request.result, control)) return;
+  finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) +
+                    (controllable ? "  Controllable." : "  Uncontrollable."),
+                record_indent(request.result));
+}
+
+void run_isomorph_tds(const verdict_request& request) { run_isomorph(tds_form, request); }
+void run_isomorph_ads(const verdict_request& request) { run_isomorph(ads_form, request); }
+
+void run_nonconflict(const verdict_request& request) {
   start_processing();
   tds first, second;
-  if (!load_operand(first_name, tds_form, first) || !load_operand(second_name, tds_form, second))
+  if (!load_operand(request.first, tds_form, first) ||
+      !load_operand(request.second, tds_form, second))
     return;
   bool nonconflicting = false;
   check_nonconflict(first, second, nonconflicting);
@@ -181,16 +196,22 @@ void nonconflict_dialog() {
   if (mem_error) return;
   message_line();
   put_format(nonconflicting ? "%s and %s are NONCONFLICTING" : "%s and %s are CONFLICTING!",
-             first_name.name.c_str(), second_name.name.c_str());
-  finish_record(std::string(nonconflicting ? "true" : "false") + " = Nonconflict(" +
-                    first_name.name + "," + second_name.name + ")",
+             request.first.name.c_str(), request.second.name.c_str());
+  finish_record(record_end(record_head(nonconflicting ? "true" : "false", "Nonconflict",
+                                       {request.first.name, request.second.name})),
                 verdict_indent(nonconflicting));
 }
 
-}  // namespace
-
-void timed_graph_procedure() { run_procedure(timed_graph_dialog); }
-void condat_procedure() { run_procedure(condat_dialog); }
-void isomorph_tds_procedure() { run_procedure([] { isomorph_dialog(tds_form); }); }
-void isomorph_ads_procedure() { run_procedure([] { isomorph_dialog(ads_form); }); }
-void nonconflict_procedure() { run_procedure(nonconflict_dialog); }
+void timed_graph_procedure() {
+  run_procedure<timed_graph_request>(timed_graph_dialog, run_timed_graph);
+}
+void condat_procedure() { run_procedure<binary_request>(condat_dialog, run_condat); }
+void isomorph_tds_procedure() {
+  run_procedure<verdict_request>(
+      [](verdict_request& r) { return isomorph_dialog(tds_form, r); }, run_isomorph_tds);
+}
+void isomorph_ads_procedure() {
+  run_procedure<verdict_request>(
+      [](verdict_request& r) { return isomorph_dialog(ads_form, r); }, run_isomorph_ads);
+}
+void nonconflict_procedure() { run_procedure<verdict_request>(nonconflict_dialog, run_nonconflict); }

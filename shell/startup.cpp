@@ -85,13 +85,19 @@ void load_configuration(const std::string& ini_path, const std::string& cwd) {
   write_configuration(ini_path);
 }
 
+// Replaced whole, never truncated in place: a session starting beside this
+// one reads either the old settings or the new ones. A program directory
+// that cannot be written keeps its file, silently.
 bool write_configuration(const std::string& ini_path) {
-  FILE* file = std::fopen(ini_path.c_str(), "w");
-  if (file == nullptr) return false;
-  std::fprintf(file, "%s\n", user_dir_path.c_str());
   int value = (clock_value != 0) == clock_mode ? clock_value : clock_mode ? 1 : 0;
-  std::fprintf(file, "CLOCK %d\n", value);
-  return std::fclose(file) == 0;
+  const std::string text = user_dir_path + "\nCLOCK " + std::to_string(value) + "\n";
+  atomic_file file;
+  if (!atomic_open(file, ini_path)) return false;
+  if (::write(file.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    atomic_abandon(file);
+    return false;
+  }
+  return atomic_commit(file) == commit_status::done;
 }
 
 void toggle_clock_mode() {

@@ -46,11 +46,31 @@ long temporary_owner(const std::string& name) {
   return pid;
 }
 
+// The signals whose handler removes the open temporary. They are held back
+// while a temporary is created and registered, and while it is forgotten, so
+// that the handler never runs between the file's creation and its record.
+class termination_signals_held {
+ public:
+  termination_signals_held() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~termination_signals_held() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  termination_signals_held(const termination_signals_held&) = delete;
+  termination_signals_held& operator=(const termination_signals_held&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
 
 bool atomic_open(atomic_file& file, const std::string& path) {
   file.path = path;
   file.temp = path + temp_marker + std::to_string(::getpid()) + ".XXXXXX";
+  termination_signals_held held;
   file.fd = ::mkostemp(file.temp.data(), O_CLOEXEC);
   if (file.fd < 0) {
     file.temp.clear();
@@ -68,6 +88,7 @@ commit_status atomic_commit(atomic_file& file) {
   file.fd = -1;
   if (status == commit_status::done && ::rename(file.temp.c_str(), file.path.c_str()) != 0)
     status = commit_status::rename_failed;
+  termination_signals_held held;
   if (status != commit_status::done) ::unlink(file.temp.c_str());
   forget();
   file.temp.clear();
@@ -77,6 +98,7 @@ commit_status atomic_commit(atomic_file& file) {
 void atomic_abandon(atomic_file& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
+  termination_signals_held held;
   if (!file.temp.empty()) ::unlink(file.temp.c_str());
   forget();
   file.temp.clear();

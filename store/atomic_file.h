@@ -6,6 +6,10 @@
 // Temporary names carry the writer's process id ("NAME.vork-tmp.PID.XXXXXX"),
 // so that a leftover of a process that no longer runs can be told from the
 // file another running session is writing.
+//
+// Invariant: a temporary exists on disk only while its name is registered
+// for the signal handler (remove_open_temporary). Creating and registering,
+// and removing and forgetting, happen with the terminating signals held.
 #pragma once
 
 #include <cstdio>

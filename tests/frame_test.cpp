@@ -119,16 +119,21 @@ TEST_F(FrameTest, LongRecordWrapsAfterColumn74WithTheIndent) {
   EXPECT_EQ(record_temporaries(), std::vector<std::string>{});
 }
 
-// A log that cannot be opened leaves the record in the temporary file.
-TEST_F(FrameTest, LongRecordStaysInTheTemporaryFileWithoutTheLog) {
+// A log that cannot be opened loses the record, as a direct record is lost,
+// and leaves nothing behind in the user directory.
+TEST_F(FrameTest, LongRecordWithoutTheLogLeavesNoFileBehind) {
   std::filesystem::create_directory(user_dir + "MAKEIT.TXT");
   append_long_record("R = Selfloop(G,[1])  (1,1)", 4);
-  std::vector<std::string> kept = record_temporaries();
-  ASSERT_EQ(kept.size(), 1u);
-  const std::string temp = user_dir + kept[0];
-  EXPECT_EQ(::read_text(temp), "R = Selfloop(G,[1])  (1,1)\n\n");
-  EXPECT_EQ(temp_record_path(temp, 4), 0);
-  EXPECT_TRUE(std::filesystem::exists(temp));
+  EXPECT_EQ(dir_names(user_dir_path), std::vector<std::string>{"MAKEIT.TXT"});
+}
+
+// A run never inherits the last one's refusal, whatever its dialog opens with.
+TEST_F(FrameTest, EveryRunStartsNotCancelled) {
+  cancelled = 1;
+  int seen = -1;
+  start_memory_console("\r");
+  run_procedure([&] { seen = cancelled; });
+  EXPECT_EQ(seen, 0);
 }
 
 TEST_F(FrameTest, NoRecordWithoutAResultFile) {

@@ -130,10 +130,10 @@ TEST_F(NamesTest, AskKeptName) {
   };
   for (const auto& c : cases) {
     start_memory_console(c.keys);
-    second_name = {c.kept, ""};
-    EXPECT_EQ(ask_kept_name(".TDS", "Name:  "), c.result) << c.rule;
-    EXPECT_EQ(second_name.name, c.name) << c.rule;
-    EXPECT_EQ(second_name.path, c.result == 0 ? user_dir + c.name + ".TDS" : "") << c.rule;
+    name_slot slot{c.kept, ""};
+    EXPECT_EQ(ask_kept_name(slot, ".TDS", "Name:  "), c.result) << c.rule;
+    EXPECT_EQ(slot.name, c.name) << c.rule;
+    EXPECT_EQ(slot.path, c.result == 0 ? user_dir + c.name + ".TDS" : "") << c.rule;
   }
 }
 
@@ -220,8 +220,8 @@ TEST_F(NamesTest, ListingEmptyAndMissing) {
 TEST_F(NamesTest, KeptNameAskedInPlace) {
   touch_user("RES.TDS");
   start_memory_console("nres\r");
-  second_name = {"RES", ""};
-  EXPECT_THROW(ask_kept_name(".TDS", "Name:  "), console_end_of_input);
+  name_slot slot{"RES", ""};
+  EXPECT_THROW(ask_kept_name(slot, ".TDS", "Name:  "), console_end_of_input);
   EXPECT_EQ(screen_row(1), "Filename RES already exists.  OK to overwrite?  (*y/n)  n");
   EXPECT_EQ(screen_row(3), "Name:  RES");
   // The field ends its line, as every prompt does; the question follows

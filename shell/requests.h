@@ -1,0 +1,113 @@
+// Procedure requests: what each dialog gathers, and the run that carries it
+// out. A request names every file and option the procedure uses; its run
+// loads, computes, writes the result and the MAKEIT record from the request
+// alone and asks nothing, so a procedure can be run without its dialog
+// (tests, scripts) with the same files and record as through its keys. Runs
+// are called inside the frame: run_request(run_supcon, request).
+#pragma once
+
+#include "shell/shell_only.h"
+
+#include <string>
+
+#include "shell/names.h"
+#include "store/model.h"
+
+// One operand, one result: Trim, Recode, Minstate, Timed_Graph.
+struct unary_request {
+  name_slot operand, result;
+};
+// Two operands, one result: Sync, Meet, Comp, Supcon, Condat, Supreduce.
+struct binary_request {
+  name_slot first, second, result;
+};
+// Two operands and a verdict: Isomorph, Nonconflict.
+struct verdict_request {
+  name_slot first, second;
+};
+
+struct timed_graph_request {
+  name_slot operand, result;
+  bool mark_default_only = true;
+};
+
+struct project_request {
+  name_slot operand, result;
+  bool image = false;   // labels retained, else labels erased
+  event_list labels;    // as entered, sorted
+};
+
+// Convert: the relabelling pairs as entered (sorted, repeats once).
+struct convert_request {
+  name_slot operand, result;
+  pair_list pairs;
+};
+
+// Supnorm: legal language and plant generators, the labels erased.
+struct supnorm_request {
+  name_slot legal, plant, result;
+  event_list null_labels;  // as entered, sorted
+};
+
+struct localize_request {
+  name_slot plant, supervisor, event_controller, tick_controller;
+  event_list events;
+};
+
+// Create, option 1: the automaton as entered (and checked), to be filed.
+struct create_tds_request {
+  name_slot result;
+  tds automaton;
+};
+struct create_ads_request {
+  name_slot result;
+  ads automaton;
+};
+// Create, option 2: a blank template to be written.
+struct blank_template_request {
+  name_slot templ;
+};
+// File a template (FD): the template and the automaton's name.
+struct file_template_request {
+  name_slot templ, result;
+};
+
+// Show: the file to look at.
+struct show_request {
+  name_slot operand;
+};
+
+void run_trim_tds(const unary_request& request);
+void run_trim_ads(const unary_request& request);
+void run_recode_tds(const unary_request& request);
+void run_recode_ads(const unary_request& request);
+void run_minstate(const unary_request& request);
+void run_timed_graph(const timed_graph_request& request);
+void run_sync(const binary_request& request);
+void run_meet(const binary_request& request);
+void run_comp(const binary_request& request);
+void run_supcon(const binary_request& request);
+void run_condat(const binary_request& request);
+void run_supreduce(const binary_request& request);
+void run_localize(const localize_request& request);
+void run_isomorph_tds(const verdict_request& request);
+void run_isomorph_ads(const verdict_request& request);
+void run_nonconflict(const verdict_request& request);
+void run_project(const project_request& request);
+void run_convert(const convert_request& request);
+void run_allevents(const unary_request& request);
+void run_supnorm(const supnorm_request& request);
+void run_create_tds(const create_tds_request& request);
+void run_create_ads(const create_ads_request& request);
+void run_blank_ats(const blank_template_request& request);
+void run_blank_aas(const blank_template_request& request);
+void run_legacy_des(const unary_request& request);
+void run_file_ats(const file_template_request& request);
+void run_file_aas(const file_template_request& request);
+// FD option 2: every template of the user directory.
+void run_file_all_ats();
+void run_file_all_aas();
+void run_show_tds(const show_request& request);
+void run_show_ads(const show_request& request);
+void run_show_dat(const show_request& request);
+void run_show_txt(const show_request& request);
