@@ -49,9 +49,11 @@ int entry_row(int heading_rows, const std::function<void()>& heading);
 // True for Esc, which then sets `cancelled`: the answer check of every entry.
 bool escaped(int key);
 
-// Labels -1..999 into `labels` (sorted, repeats ignored) until -1. False
-// after Esc, which sets `cancelled`.
-bool enter_labels(event_list& labels, list_fields& fields, const std::function<void()>& redraw);
+// Labels -1..999 into `labels` (sorted, repeats ignored) until -1; without
+// tick, 0 is not accepted (the labels of an ADS). False after Esc, which sets
+// `cancelled`.
+bool enter_labels(event_list& labels, list_fields& fields, const std::function<void()>& redraw,
+                  bool tick_allowed = true);
 
 // Lower and upper bounds for each label (ascending, no tick); inserted into
 // `bounds`. A label already bounded is reported and left as it was. Esc sets
