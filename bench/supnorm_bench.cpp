@@ -69,7 +69,7 @@ measurement run_size(int k, int capacity) {
     m.step_cpu[m.step_count] = s.cpu_seconds;
     ++m.step_count;
   }
-  m.ok = mem_error == 0 && !result.states.empty();
+  m.ok = !result.states.empty();
   return m;
 }
 

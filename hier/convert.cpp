@@ -139,7 +139,7 @@ convert_outcome convert_tds(const tds& operand, const label_pairs& pairs, tds& r
   if (outcome.status != convert_status::done) return outcome;
   if (!null_labels.empty()) {
     event_list no_forcible;
-    if (!project_events(null_labels, result.states, no_forcible)) throw std::bad_alloc();
+    project_events(null_labels, result.states, no_forcible);
   }
   result.forcible = operand.forcible;
   prune_event_list(result.forcible, used_events(result.states));

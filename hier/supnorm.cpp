@@ -2,9 +2,8 @@
 //
 // Every step is one landed operation, each near linear in its own input and
 // output; the chain keeps no more than three automata alive at once (the
-// meet M, the plant, and the one being built). An operation that ran out of
-// memory has set mem_error; the chain stops there by throwing, and the
-// frame reports it.
+// meet M, the plant, and the one being built). Running out of memory in any
+// step throws std::bad_alloc through the chain to the frame.
 #include "hier/supnorm.h"
 
 #include <chrono>
@@ -18,10 +17,6 @@
 #include "ops/selfloop.h"
 
 namespace {
-
-void stop_if_out_of_memory() {
-  if (mem_error) throw std::bad_alloc();
-}
 
 class step_clock {
  public:
@@ -56,7 +51,7 @@ event_list shared_labels(const event_list& plant_labels, const state_array& stat
 state_array meet_of(const state_array& first, const state_array& second) {
   state_array product;
   product_maps maps;
-  if (!meet_product(first, second, product, maps)) throw std::bad_alloc();
+  meet_product(first, second, product, maps);
   return product;  // the pair maps go with `maps`
 }
 
@@ -77,17 +72,16 @@ tds supnorm_core(const tds& legal, const state_array& plant, const event_list& n
   state_array other = meet;
   complement_des(other, shared_labels(plant_labels, meet));
   reach_tds(other, none);
-  stop_if_out_of_memory();
   clock.done("complement of meet", other);
 
   // Marked plant strings over the meet's labels outside the legal language.
   other = meet_of(plant, other);
   clock.done("plant meet complement", other);
 
-  if (!project_events(null_labels, other, none)) throw std::bad_alloc();
+  project_events(null_labels, other, none);
   clock.done("projection", other);
 
-  if (!selfloop_events(other, null_labels)) throw std::bad_alloc();
+  selfloop_events(other, null_labels);
   clock.done("inverse projection", other);
 
   complement_des(other, shared_labels(plant_labels, other));
@@ -101,8 +95,7 @@ tds supnorm_core(const tds& legal, const state_array& plant, const event_list& n
 
   trim_tds(result.states, none);
   reach_tds(result.states, none);
-  stop_if_out_of_memory();
-  if (!minimize_states(result.states)) throw std::bad_alloc();
+  minimize_states(result.states);
   clock.done("trimmed and minimized", result.states);
 
   result.forcible = legal.forcible;

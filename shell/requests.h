@@ -113,7 +113,7 @@ struct export_request {
 };
 
 // Convert (CE): the automaton and the picture's name; Display (DE): the picture.
-struct convert_request {
+struct picture_request {
   name_slot operand, picture;
 };
 struct display_request {
@@ -166,7 +166,7 @@ void run_file_ads(const listing_request& request);
 void run_file_dat(const listing_request& request);
 void run_export_tds(const export_request& request);
 void run_export_ads(const export_request& request);
-void run_convert_tds(const convert_request& request);
-void run_convert_ads(const convert_request& request);
+void run_picture_tds(const picture_request& request);
+void run_picture_ads(const picture_request& request);
 void run_display_tds(const display_request& request);
 void run_display_ads(const display_request& request);

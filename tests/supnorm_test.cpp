@@ -70,7 +70,7 @@ std::set<word> expected_marked(const state_array& legal, const state_array& plan
                                const event_list& null_labels, int max_length) {
   state_array meet;
   product_maps maps;
-  EXPECT_TRUE(meet_product(legal, plant, meet, maps));
+  meet_product(legal, plant, meet, maps);
   const event_list labels = used_events(meet);
   std::set<word> marked;
   for (const word& s : language_upto(meet, {}, max_length).marked)
@@ -143,7 +143,7 @@ struct SupnormRules : ::testing::Test {
 state_array trimmed_minimal_meet(const state_array& legal, const state_array& plant) {
   state_array meet;
   product_maps maps;
-  EXPECT_TRUE(meet_product(legal, plant, meet, maps));
+  meet_product(legal, plant, meet, maps);
   event_list none;
   trim_tds(meet, none);
   reach_tds(meet, none);
