@@ -183,7 +183,7 @@ bool write_processed(const name_slot& result, const A& automaton) {
 
 // The record and return prompt after the result is written: take the end
 // time; unless `cancelled`, the complete record `text` (counts
-// included), direct or through the temporary file, then the operation's
+// included), direct or wrapped as a long record, then the operation's
 // result lines (when given) and return_prompt.
 void finish_record(const std::string& text, int indent, bool long_record = false,
                    const std::function<void()>& show_results = {});
