@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdio>
 #include <new>
 
 #include "ops/minstate.h"
@@ -125,6 +126,10 @@ bool any_marked(const state_array& states, const std::vector<int32_t>& set) {
   return false;
 }
 
+// The phase the subset construction reports under: the group of null labels
+// it works on, when there are several, since its count starts again with each.
+const char* subset_phase = "%s subsets";
+
 // Throws std::bad_alloc; `states` is replaced only at the end.
 void build_projection(state_array& states, const label_set& erased) {
   const std::size_t n = states.size();
@@ -164,7 +169,7 @@ void build_projection(state_array& states, const label_set& erased) {
   if (any_marked(states, closure)) result[0].status = marked_flag;
 
   for (int32_t k = 0; k < subset_count(table); ++k) {
-    if ((k & (progress_step - 1)) == 0 && k > 0) report_progress("subsets built", k);
+    if (progress_due(static_cast<uint64_t>(k))) report_progress(subset_phase, static_cast<uint64_t>(k));
     moves.clear();
     for (std::size_t i = table.start[k]; i < table.start[k + 1]; ++i)
       for (const des_tran& t : states[table.members[i]].trans)
@@ -235,12 +240,22 @@ void project_events(const event_list& null_labels, state_array& states, event_li
   const std::size_t group = entry_count < all_at_once_below ? null_labels.size()
                             : entry_count < pairs_below   ? 2
                                                           : 1;
+  const progress_operation operation("Project");
+  const std::size_t groups = (null_labels.size() + group - 1) / group;
+  // Kept outside the frame: a construction that throws leaves it named.
+  static char phase[64];
+  subset_phase = "%s subsets";
   event_list part;
   for (std::size_t i = 0; i < null_labels.size(); i += group) {
     std::size_t end = std::min(i + group, null_labels.size());
+    if (groups > 1) {
+      std::snprintf(phase, sizeof phase, "group %zu of %zu, %%s subsets", i / group + 1, groups);
+      subset_phase = phase;
+    }
     part.assign(null_labels.begin() + static_cast<std::ptrdiff_t>(i),
                 null_labels.begin() + static_cast<std::ptrdiff_t>(end));
     subset_project(states, part);
+    subset_phase = "%s subsets";
     if (states.size() >= 2) reach_and_minimize(states, forcible);
   }
 }

@@ -324,7 +324,7 @@ void walk_product(const state_array& first, const state_array& second, product_m
   std::vector<des_tran> list;
   merge(0, current);
   for (std::size_t j = 0; j < codes.size(); ++j) {
-    if ((j & (progress_step - 1)) == 0 && j > 0) report_progress("states explored", j);
+    if (progress_due(j)) report_progress("product %s states", j);
     const bool ahead_known = j + 1 < codes.size();
     if (ahead_known) merge(j + 1, ahead);
     list.clear();

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <new>
 
+#include "store/progress.h"
+
 namespace {
 
 constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
@@ -237,6 +239,10 @@ void fixpoint_keep(const state_array& plant, const View& g, const event_list& fo
   // back on the worklist those of its predecessors already judged (queued
   // reads "judgement pending", so the sweep's own future is not stacked).
   std::vector<int32_t> work;
+  // Two phases: the sweep, counted by states judged, then the removals it
+  // sets off, counted as they are made (they go on counting from the sweep's).
+  uint64_t judged = 0, removed = 0;
+  bool sweeping = true;
   auto requeue_preds = [&](int32_t s) {
     for (uint64_t k = rev.start[s]; k < rev.start[s + 1]; ++k) {
       int32_t p = rev.preds[k];
@@ -255,10 +261,15 @@ void fixpoint_keep(const state_array& plant, const View& g, const event_list& fo
                    [&](uint16_t e) { return forcible_set.test(e); }))
       return;
     alive[p] = 0;
+    if (progress_due(++removed) && !sweeping) report_progress("removing bad states, %s removed", removed);
     requeue_preds(p);
   };
 
-  for (std::size_t p = 0; p < n; ++p) judge(static_cast<int32_t>(p));
+  for (std::size_t p = 0; p < n; ++p) {
+    if (progress_due(++judged)) report_progress("judging states, %s judged", judged);
+    judge(static_cast<int32_t>(p));
+  }
+  sweeping = false;
   std::vector<int32_t> dropped;
   for (;;) {
     while (!work.empty()) {
@@ -272,6 +283,7 @@ void fixpoint_keep(const state_array& plant, const View& g, const event_list& fo
     for (std::size_t i = 0; i < n; ++i)
       if (alive[i] && !keep[i]) {
         alive[i] = 0;
+        if (progress_due(++removed)) report_progress("removing bad states, %s removed", removed);
         dropped.push_back(static_cast<int32_t>(i));
       }
     if (dropped.empty()) break;
@@ -412,6 +424,7 @@ void copy_timer_data(state_array& product, const state_array& plant,
 
 supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_counts* counts) {
   if (!forcible_consistent(plant, spec)) return supcon_status::inconsistent_forcible;
+  const progress_operation operation("Supcon");
   result = tds();
   {
     // The product is only read, so it stays flat; records are made for the

@@ -311,7 +311,8 @@ void expand_all(ttg_builder& b) {
   std::size_t write_at = b.keys.size();
   int32_t made = 0;  // states whose successors are made
   for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) {
-    if ((s & (progress_step - 1)) == 0 && s > 0) report_progress("TTG states expanded", static_cast<uint64_t>(s));
+    if (progress_due(static_cast<uint64_t>(s)))
+      report_progress("timed graph %s states expanded", static_cast<uint64_t>(s));
     while (made <= s + lookahead && made < static_cast<int32_t>(b.atg_of.size())) {
       pending_batch& p = ring[static_cast<std::size_t>(made % (lookahead + 1))];
       p.origin = b.keys.size();

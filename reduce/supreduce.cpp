@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "ops/condat.h"
@@ -459,7 +460,7 @@ struct reducer {
   void merge_all() {
     for (int32_t i = 0; i < n; ++i) {
       // Each outer state may cost many merge attempts: said every time.
-      report_progress("supervisor states examined", static_cast<uint64_t>(i));
+      report_progress("%s supervisor states examined", static_cast<uint64_t>(i));
       if (class_of(i) != i) continue;
       for (int32_t j = i + 1; j < n; ++j) {
         if (class_of(j) != j || !control_consistent(i, j)) continue;
@@ -468,6 +469,190 @@ struct reducer {
         clear_wait();
       }
     }
+  }
+
+  // ---- merging by congruence closure
+  //
+  // What an attempt of merge_all does, said of classes: on success the
+  // classes after it are the coarsest ones that join i and j and are closed
+  // under common labels (two states of one class lead, under a label both
+  // have, to states of one class), since every pair the wait list takes is
+  // forced so and every pair it takes has its successors walked, class
+  // members included. It fails when that closure must join a class below i,
+  // or when two states it joins from different classes are not control
+  // consistent. So the attempt is decided on classes: a union-find over the
+  // classes of the attempt, each carrying the labels its members enable and
+  // disable, their (T, M) flags and, per label, one successor; a union
+  // checks the two sides and queues the successors of their common labels.
+  // The work is that of the classes touched, not of the pairs of their
+  // members, which the wait list would hold one by one (n * n of them when
+  // most states merge, as they do in Localize).
+  static constexpr std::size_t label_words = 16;  // labels 0..1023
+  struct label_bits {
+    uint64_t w[label_words] = {};
+    void set(int32_t e) {
+      if (e >= 0 && e < static_cast<int32_t>(label_words * 64)) w[e >> 6] |= uint64_t{1} << (e & 63);
+    }
+    void add(const label_bits& o) {
+      for (std::size_t k = 0; k < label_words; ++k) w[k] |= o.w[k];
+    }
+    bool meets(const label_bits& o) const {
+      uint64_t any = 0;
+      for (std::size_t k = 0; k < label_words; ++k) any |= w[k] & o.w[k];
+      return any != 0;
+    }
+  };
+  struct class_facts {
+    label_bits enabled, disabled;
+    uint8_t flags = 0;  // bit 2T + M for each (T, M) of a member
+    std::vector<reduction_tran> next;  // per label one successor, by label
+  };
+  std::vector<class_facts> facts;  // by class id, permanent classes
+
+  // The attempt's own classes: roots of permanent class ids, touched ones
+  // stamped; a root's facts live in `trial` while it has absorbed another.
+  std::vector<uint32_t> t_stamp;
+  std::vector<int32_t> t_parent, t_trial;
+  uint32_t stamp = 0;
+  std::vector<class_facts> trial;
+  std::size_t trial_used = 0;
+  std::vector<std::pair<int32_t, int32_t>> t_queue, t_unions;
+
+  bool deterministic() const {
+    for (int32_t x = 0; x < n; ++x)
+      if (e_start[x + 1] - e_start[x] != sup.start[x + 1] - sup.start[x]) return false;
+    return true;
+  }
+
+  void make_facts() {
+    facts.assign(static_cast<std::size_t>(n), class_facts());
+    for (int32_t x = 0; x < n; ++x) {
+      class_facts& f = facts[x];
+      for (uint64_t k = e_start[x]; k < e_start[x + 1]; ++k) f.enabled.set(e_set[k]);
+      for (uint64_t k = d_start[x]; k < d_start[x + 1]; ++k) f.disabled.set(d_set[k]);
+      f.flags = static_cast<uint8_t>(1u << (plant_marked[x] * 2 + sup.marked[x]));
+      for (uint64_t k = sup.start[x]; k < sup.start[x + 1]; ++k) f.next.push_back(sup.trans[k]);
+      std::sort(f.next.begin(), f.next.end(),
+                [](const reduction_tran& a, const reduction_tran& b) { return a.event < b.event; });
+    }
+    t_stamp.assign(static_cast<std::size_t>(n), 0);
+    t_parent.assign(static_cast<std::size_t>(n), 0);
+    t_trial.assign(static_cast<std::size_t>(n), -1);
+  }
+
+  int32_t t_root(int32_t c) {
+    if (t_stamp[c] != stamp) {
+      t_stamp[c] = stamp;
+      t_parent[c] = c;
+      t_trial[c] = -1;
+    }
+    while (t_parent[c] != c) c = t_parent[c];
+    return c;
+  }
+  const class_facts& t_facts(int32_t root) const {
+    return t_trial[root] < 0 ? facts[root] : trial[static_cast<std::size_t>(t_trial[root])];
+  }
+
+  bool facts_consistent(const class_facts& a, const class_facts& b) const {
+    if (a.enabled.meets(b.disabled) || b.enabled.meets(a.disabled)) return false;
+    if (mode != reduce_mode::supreduce) return true;
+    // Equal T with different M, one flag from each side.
+    const unsigned x = a.flags, y = b.flags;
+    return !(((x & 1) && (y & 2)) || ((x & 2) && (y & 1)) || ((x & 4) && (y & 8)) ||
+             ((x & 8) && (y & 4)));
+  }
+
+  // Joins the two roots (class ids whose representatives are the class
+  // numbers): the one with the smaller representative stays the root.
+  void t_join(int32_t a, int32_t b) {
+    if (rep[b] < rep[a]) std::swap(a, b);
+    const class_facts& fa = t_facts(a);
+    const class_facts& fb = t_facts(b);
+    if (trial_used == trial.size()) trial.emplace_back();
+    class_facts& joined = trial[trial_used];
+    joined.enabled = fa.enabled;
+    joined.enabled.add(fb.enabled);
+    joined.disabled = fa.disabled;
+    joined.disabled.add(fb.disabled);
+    joined.flags = static_cast<uint8_t>(fa.flags | fb.flags);
+    joined.next.clear();
+    std::size_t p = 0, q = 0;
+    while (p < fa.next.size() || q < fb.next.size()) {
+      if (q == fb.next.size() || (p < fa.next.size() && fa.next[p].event < fb.next[q].event)) {
+        joined.next.push_back(fa.next[p++]);
+      } else if (p == fa.next.size() || fb.next[q].event < fa.next[p].event) {
+        joined.next.push_back(fb.next[q++]);
+      } else {
+        t_queue.emplace_back(fa.next[p].target, fb.next[q].target);
+        joined.next.push_back(fa.next[p++]);
+        ++q;
+      }
+    }
+    t_trial[a] = static_cast<int32_t>(trial_used++);
+    t_parent[b] = a;
+    t_unions.emplace_back(a, b);
+  }
+
+  bool closure_holds(int32_t i, int32_t j) {
+    if (++stamp == 0) {
+      std::fill(t_stamp.begin(), t_stamp.end(), 0);
+      stamp = 1;
+    }
+    trial_used = 0;
+    t_queue.clear();
+    t_unions.clear();
+    t_queue.emplace_back(i, j);
+    for (std::size_t k = 0; k < t_queue.size(); ++k) {
+      const int32_t a = t_root(class_id[t_queue[k].first]), b = t_root(class_id[t_queue[k].second]);
+      if (a == b) continue;
+      if (rep[a] < i || rep[b] < i) return false;
+      if (!facts_consistent(t_facts(a), t_facts(b))) return false;
+      t_join(a, b);
+    }
+    return true;
+  }
+
+  // The joins of a successful attempt made permanent: members relabelled
+  // from the smaller class, facts carried by the class that stays.
+  void merge_unions() {
+    for (const auto& [root, other] : t_unions) {
+      const int32_t ca = class_id[rep[root]], cb = class_id[rep[other]];
+      const int32_t keep = size[ca] >= size[cb] ? ca : cb;
+      const int32_t gone = keep == ca ? cb : ca;
+      int32_t m = head[gone];
+      for (int32_t k = 0; k < size[gone]; ++k, m = next_member[m]) class_id[m] = keep;
+      next_member[tail[keep]] = head[gone];
+      tail[keep] = tail[gone];
+      rep[keep] = std::min(rep[ca], rep[cb]);
+      size[keep] += size[gone];
+      class_facts& fk = facts[keep];
+      class_facts& fg = facts[gone];
+      fk.enabled.add(fg.enabled);
+      fk.disabled.add(fg.disabled);
+      fk.flags = static_cast<uint8_t>(fk.flags | fg.flags);
+      std::vector<reduction_tran> next;
+      std::merge(fk.next.begin(), fk.next.end(), fg.next.begin(), fg.next.end(), std::back_inserter(next),
+                 [](const reduction_tran& a, const reduction_tran& b) { return a.event < b.event; });
+      next.erase(std::unique(next.begin(), next.end(),
+                             [](const reduction_tran& a, const reduction_tran& b) { return a.event == b.event; }),
+                 next.end());
+      fk.next = std::move(next);
+      std::vector<reduction_tran>().swap(fg.next);
+    }
+  }
+
+  void merge_all_by_closure() {
+    make_facts();
+    for (int32_t i = 0; i < n; ++i) {
+      report_progress("%s supervisor states examined", static_cast<uint64_t>(i));
+      if (class_of(i) != i) continue;
+      for (int32_t j = i + 1; j < n; ++j) {
+        if (class_of(j) != j || !control_consistent(i, j)) continue;
+        if (closure_holds(i, j)) merge_unions();
+      }
+    }
+    std::vector<class_facts>().swap(facts);
+    std::vector<class_facts>().swap(trial);
   }
 
   // ---- lower bound
@@ -795,7 +980,7 @@ void build_result(const reducer& r, reduction& out) {
 }
 
 int reduce(const reduction_graph& plant, const reduction_graph& sup, const disabled_table& disabled,
-           reduce_mode mode, wait_membership membership, reduction& out) {
+           reduce_mode mode, wait_membership membership, merge_method method, reduction& out) {
   if (plant.states == 0 || sup.states == 0) return reduce_empty;
   if (sup.trans.size() == 1) return reduce_single;
   reducer r(sup, mode, membership);
@@ -805,7 +990,10 @@ int reduce(const reduction_graph& plant, const reduction_graph& sup, const disab
   for (int32_t x = 0; x < r.n; ++x) r.plant_marked[x] = plant.marked[image[x]];
   std::vector<int32_t>().swap(image);
   r.build_sets(disabled);
-  r.merge_all();
+  if (method == merge_method::automatic && r.mode == reduce_mode::localize && r.deterministic())
+    r.merge_all_by_closure();
+  else
+    r.merge_all();
   build_result(r, out);
   if (mode == reduce_mode::supreduce) {
     out.slb = r.estimate_lower_bound();
@@ -859,9 +1047,9 @@ state_array result_automaton(reduction& out) {
 
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
-                      wait_membership membership) {
+                      wait_membership membership, merge_method method) {
   out = reduction();
-  int code = reduce(plant, supervisor, disabled, mode, membership, out);
+  int code = reduce(plant, supervisor, disabled, mode, membership, method, out);
   if (code != reduce_done) out = reduction();
   return code;
 }

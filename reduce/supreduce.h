@@ -76,6 +76,12 @@ struct reduction {
 // set that grows with the list.
 enum class wait_membership { automatic, dense, hashed };
 
+// How merge attempts are decided: `automatic` decides them on classes
+// (congruence closure) in Localize mode on a deterministic supervisor, and
+// by the wait list of pairs otherwise; `pairs` always by the wait list.
+// Both give the same classes.
+enum class merge_method { automatic, pairs };
+
 // The result as an automaton of the model, taken out of `out`: each state's
 // list sorted by label and then target, as reading the legacy file back
 // gives it (a class that joins two targets under one label may hold them
@@ -87,7 +93,8 @@ state_array result_automaton(reduction& out);
 // reduce_unreachable. Out of memory throws std::bad_alloc.
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
-                      wait_membership membership = wait_membership::automatic);
+                      wait_membership membership = wait_membership::automatic,
+                      merge_method method = merge_method::automatic);
 
 // The working copies of plant and supervisor, for one reduction or more.
 // The plant's states are released once copied, and the supervisor's too

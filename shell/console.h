@@ -29,6 +29,9 @@ void start_headless_console();      // keys from stdin, screens to stdout
 // When the keys run out, read_key throws console_end_of_input.
 void start_memory_console(const std::string& keys);
 struct console_end_of_input {};
+// Tests: the memory console acts as a terminal for poll_key, which then
+// takes the next queued key; off again with every start_memory_console.
+void memory_console_as_terminal(bool on);
 const std::vector<std::string>& memory_screens();
 void stop_console();  // restores the terminal; safe to call twice
 
@@ -66,6 +69,10 @@ void refresh_screen();
 
 // Keyboard.
 int read_key();  // Page Up "U", Page Down "D", other special keys 0
+// A key already typed at a terminal, or -1 when there is none. Never waits,
+// and never reads in headless mode, where the keys queued belong to the
+// prompts to come.
+int poll_key();
 int upper_key(int key);  // a-z as A-Z, every other key as it is
 // Line editor: upper-cases unless keep_case (the user-directory field).
 int edit_line(std::string& text, int max_length, bool keep_case = false);

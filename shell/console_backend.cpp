@@ -37,6 +37,7 @@ bool shown_any = false;
 std::string memory_keys;
 std::size_t memory_pos = 0;
 std::vector<std::string> screens;
+bool memory_as_terminal = false;
 
 // Headless backend: stdin read unbuffered into our own buffer, so that a
 // page-key sequence can be looked at before anything is consumed.
@@ -479,6 +480,7 @@ void start_memory_console(const std::string& keys) {
   reset_capture();
   memory_keys = keys;
   memory_pos = 0;
+  memory_as_terminal = false;
   screens.clear();
   pending_messages.clear();
   set_message_listener(keep_message);
@@ -486,6 +488,28 @@ void start_memory_console(const std::string& keys) {
 }
 
 const std::vector<std::string>& memory_screens() { return screens; }
+
+void memory_console_as_terminal(bool on) { memory_as_terminal = on; }
+
+int poll_key() {
+  switch (active) {
+    case backend_kind::terminal: {
+      if (!curses_on) return -1;
+      nodelay(stdscr, TRUE);
+      const int ch = getch();
+      nodelay(stdscr, FALSE);
+      if (ch == ERR) return -1;
+      return ch == 27 ? key_esc : (ch >= KEY_MIN ? 0 : ch & 0xff);
+    }
+    case backend_kind::memory:
+      if (!memory_as_terminal || memory_pos >= memory_keys.size()) return -1;
+      return decode_key(memory_keys, memory_pos, true);
+    case backend_kind::headless:
+    case backend_kind::none:
+      break;
+  }
+  return -1;
+}
 
 void stop_console() {
   if (active == backend_kind::headless) std::fflush(stdout);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <new>
 
 #include "store/io_desff.h"
@@ -20,20 +21,72 @@ constexpr int last_message_row = 20;
 
 // Live progress on the note's row once a computation has run this long,
 // updated at most this often.
-constexpr auto progress_delay = std::chrono::seconds(1);
-constexpr auto progress_interval = std::chrono::milliseconds(250);
+std::chrono::steady_clock::duration progress_delay = std::chrono::seconds(1);
+std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(250);
 std::chrono::steady_clock::time_point processing_since, progress_shown;
 
-void show_progress(const char* what, uint64_t count) {
+// The automata filed by the current procedure, for the closing screen.
+struct filed_result {
+  std::string name;
+  long states, transitions;
+};
+std::vector<filed_result> filed;
+std::string empty_line;
+
+std::string with_separators(uint64_t count) {
+  std::string digits = std::to_string(count), text;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) text += ',';
+    text += digits[k];
+  }
+  return text;
+}
+
+void put_progress_line(const progress_point& point) {
+  set_cursor(1, 24);
+  clear_to_eol();
+  put_text("Processing:  Please wait...  ");
+  if (point.operation != nullptr) put_format("%s: ", point.operation);
+  const std::string count = with_separators(point.count);
+  put_format(point.phase, count.c_str());
+}
+
+// Esc at a terminal while the line shows asks whether to stop; yes ends the
+// computation here, through the core, to run_procedure.
+void offer_stop(const progress_point& point) {
+  if (poll_key() != key_esc) return;
+  set_cursor(1, 24);
+  clear_to_eol();
+  put_text("Stop the computation? (y/*n)  ");
+  const int key = read_key();
+  if (key == 'y' || key == 'Y') throw computation_stopped();
+  put_progress_line(point);
+}
+
+void show_progress(const progress_point& point) {
   const auto now = std::chrono::steady_clock::now();
   if (now - processing_since < progress_delay || now - progress_shown < progress_interval) return;
   progress_shown = now;
   const int row = cursor_row(), column = cursor_column();
-  set_cursor(1, 24);
-  clear_to_eol();
-  put_format("Processing:  Please wait...  %llu %s", static_cast<unsigned long long>(count), what);
+  put_progress_line(point);
+  offer_stop(point);
   set_cursor(column + 1, row + 1);
   refresh_screen();
+  progress_shown = std::chrono::steady_clock::now();
+}
+
+void show_sizes() {
+  for (const filed_result& r : filed) {
+    if (cursor_row() > last_message_row) set_cursor(1, last_message_row + 1);
+    put_format("%s has %ld states and %ld transitions.", r.name.c_str(), r.states, r.transitions);
+    new_line();
+    if (r.states != 0) continue;
+    if (empty_line.empty())
+      put_format("%s is empty: no state is left.", r.name.c_str());
+    else
+      put_text(empty_line);
+    new_line();
+  }
 }
 
 void free_memory_note() {
@@ -49,20 +102,37 @@ void free_memory_note() {
 
 void run_procedure(const std::function<void()>& course) {
   cancelled = 0;
-  // The one place an allocation failure lands: whatever the procedure held
-  // is released by the time it arrives here, and nothing was written.
-  bool out_of_memory = false;
+  filed.clear();
+  empty_line.clear();
+  // The one place an allocation failure or a stop lands: whatever the
+  // procedure held is released by the time it arrives here, and nothing was
+  // written.
+  bool out_of_memory = false, stopped = false;
   try {
     course();
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
+  } catch (const computation_stopped&) {
+    stopped = true;
   }
   set_progress_listener(nullptr);
   if (out_of_memory) {
     memory_note();
     return_prompt();
   }
+  if (stopped) {
+    cancelled = 1;
+    end_of_processing();
+    message_line();
+    put_text("Computation stopped.");
+    return_prompt();
+  }
   free_memory_note();
+}
+
+void set_progress_timing(std::chrono::milliseconds delay, std::chrono::milliseconds interval) {
+  progress_delay = delay;
+  progress_interval = interval;
 }
 
 void title_screen(const std::string& title, const std::string& usage) {
@@ -202,6 +272,12 @@ bool result_written(long size) {
   return false;
 }
 
+void note_filed(const name_slot& result, const state_array& states) {
+  filed.push_back(filed_result{result.name, static_cast<long>(states.size()), count_transitions(states)});
+}
+
+void explain_empty_result(const std::string& line) { empty_line = line; }
+
 bool result_fits(const name_slot& result, const state_array& states) {
   constexpr long most_states = static_cast<long>(max_tran_state) + 1;
   if (static_cast<long>(states.size()) <= most_states) return true;
@@ -223,7 +299,13 @@ void finish_record(const std::string& text, int indent, bool long_record,
     append_long_record(text, indent);
   else
     append_record(text, indent);
-  if (show_results) show_results();
+  if (show_results) {
+    show_results();
+    new_line();
+  } else {
+    message_line();
+  }
+  show_sizes();
   return_prompt();
 }
 
@@ -238,6 +320,21 @@ void processing_refusal(const std::vector<std::string>& lines) {
   }
   return_prompt();
   cancelled = 1;
+}
+
+bool refuse_nondeterministic(std::initializer_list<std::pair<const name_slot*, const state_array*>> operands) {
+  for (const auto& [slot, states] : operands) {
+    long state = 0;
+    int event = 0;
+    if (!find_nondeterminism(*states, state, event)) continue;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "%s is nondeterministic at state %ld, event %d: this procedure needs deterministic automata.",
+                  slot->name.c_str(), state, event);
+    processing_refusal({line});
+    return true;
+  }
+  return false;
 }
 
 void forcible_refusal(const char* kind) {

@@ -29,10 +29,12 @@
 
 #include "shell/shell_only.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/console.h"
@@ -50,6 +52,10 @@ extern int cancelled;
 // Runs one procedure's course inside the frame (see above): `cancelled` is
 // cleared first, so no run inherits the last one's refusal.
 void run_procedure(const std::function<void()>& course);
+
+// How long a computation runs before its progress shows, and how often the
+// line is renewed then (and a key looked for); tests shorten both.
+void set_progress_timing(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
 
 // The two halves: the run is called only when the dialog completed the
 // request. Tests and scripts hand a request to run_request instead.
@@ -166,11 +172,19 @@ bool result_written(long size);
 // dialog says so (name, state count, limit) under the last prompt, then
 // return_prompt; `cancelled` is set, nothing is written, the old file stays.
 bool result_fits(const name_slot& result, const state_array& states);
+// An automaton filed (not control data) is named with its counts on the
+// closing screen by finish_record.
+void note_filed(const name_slot& result, const state_array& states);
 template <class A>
 bool write_result(const name_slot& result, const A& automaton, int32_t code) {
   if (!result_fits(result, automaton.states)) return false;
-  return result_written(form_of(automaton).write(automaton, code, slot_base(result)));
+  if (!result_written(form_of(automaton).write(automaton, code, slot_base(result)))) return false;
+  if (code != -1) note_filed(result, automaton.states);
+  return true;
 }
+// The line the closing screen shows under an automaton filed with 0 states,
+// in place of the plain one, for this procedure.
+void explain_empty_result(const std::string& line);
 
 // end_of_processing, then, unless `cancelled`, the result written
 // with the automaton's initial word. False after a failed write.
@@ -184,7 +198,8 @@ bool write_processed(const name_slot& result, const A& automaton) {
 // The record and return prompt after the result is written: take the end
 // time; unless `cancelled`, the complete record `text` (counts
 // included), direct or wrapped as a long record, then the operation's
-// result lines (when given) and return_prompt.
+// result lines (when given), the size of each automaton filed and
+// return_prompt.
 void finish_record(const std::string& text, int indent, bool long_record = false,
                    const std::function<void()>& show_results = {});
 
@@ -204,3 +219,7 @@ void finish(const name_slot& result, const A& automaton, const std::string& text
 void processing_refusal(const std::vector<std::string>& lines);
 // Refusal of two operands whose forcible events disagree ("TDS" or "ADS").
 void forcible_refusal(const char* kind);
+// The procedures whose results are only sound for deterministic operands
+// (a state with two transitions under one label) refuse any other: the
+// first such state and label named, nothing written. True when refused.
+bool refuse_nondeterministic(std::initializer_list<std::pair<const name_slot*, const state_array*>> operands);

@@ -45,7 +45,8 @@ void supreduce_run(const binary_request& request) {
   const name_slot& third_name = request.result;
   start_processing();
   tds plant, supervisor;
-  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
+  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor) ||
+      refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
     return;
   if (!forcible_consistent(plant, supervisor)) {
     forcible_refusal("TDS");
@@ -139,7 +140,8 @@ void localize_run(const localize_request& request) {
   const event_list& events = request.events;
   start_processing();
   tds plant, supervisor;
-  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
+  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor) ||
+      refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
     return;
   if (!forcible_consistent(plant, supervisor)) {
     forcible_refusal("TDS");
@@ -147,8 +149,6 @@ void localize_run(const localize_request& request) {
   }
   tds event_control, tick_control;
   localize_control_data(plant, supervisor, events, event_control, tick_control);
-  // The tick control data stay beside the controllers, whatever the outcome.
-  if (!write_result(fourth_name, tick_control, -1)) return;
   message_line();
   // The five lines of the outcome must stay above the return prompt: under a
   // long event list they start on a fresh screen.
@@ -179,8 +179,11 @@ void localize_run(const localize_request& request) {
     cancelled = 1;
     return;
   }
+  // The tick control data stay beside the controllers, and only with them:
+  // a failed run leaves the directory as it was.
   if (!write_result(third_name, outcome.event_controller, 0) ||
-      !write_result(fourth_name, outcome.tick_controller, 0))
+      !write_result(fourth_name, outcome.tick_controller, 0) ||
+      !write_result(fourth_name, tick_control, -1))
     return;
   put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
   new_line();

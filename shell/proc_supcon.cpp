@@ -28,6 +28,8 @@ void run_supcon(const binary_request& request) {
   if (!load_operand(request.first, tds_form, plant) ||
       !load_operand(request.second, tds_form, legal))
     return;
+  if (refuse_nondeterministic({{&request.first, &plant.states}, {&request.second, &legal.states}})) return;
+  explain_empty_result("No supervisor exists for this plant and specification.");
   if (supcon(plant, legal, supervisor) == supcon_status::inconsistent_forcible) {
     forcible_refusal("TDS");
     return;

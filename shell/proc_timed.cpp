@@ -168,6 +168,8 @@ void run_condat(const binary_request& request) {
   if (!load_operand(request.first, tds_form, plant) ||
       !load_operand(request.second, tds_form, supervisor))
     return;
+  if (refuse_nondeterministic({{&request.first, &plant.states}, {&request.second, &supervisor.states}}))
+    return;
   bool controllable = false;
   if (condat(plant, supervisor, control, controllable) == condat_status::inconsistent_forcible) {
     forcible_refusal("TDS");

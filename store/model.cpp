@@ -230,3 +230,23 @@ long count_transitions(const state_array& states) {
   for (const des_state& s : states) n += static_cast<long>(s.trans.size());
   return n;
 }
+
+bool find_nondeterminism(const state_array& states, long& state, int& event) {
+  // Labels seen in the current state, stamped with its number plus one, so
+  // that unsorted lists are judged as well as sorted ones.
+  std::vector<uint32_t> seen(1u << 16, 0);
+  for (std::size_t s = 0; s < states.size(); ++s) {
+    const uint32_t stamp = static_cast<uint32_t>(s) + 1;
+    int found = -1;
+    for (const des_tran& t : states[s].trans) {
+      if (seen[t.event] == stamp && (found < 0 || t.event < found)) found = t.event;
+      seen[t.event] = stamp;
+    }
+    if (found >= 0) {
+      state = static_cast<long>(s);
+      event = found;
+      return true;
+    }
+  }
+  return false;
+}

@@ -153,3 +153,7 @@ bool insert_time_bound(time_bound_list& list, const time_bound& bound);  // keep
 long count_forcible_bounds(const time_bound_list& list);
 long count_vocal_states(const state_array& states);
 long count_transitions(const state_array& states);
+
+// The first state, in ascending order, with two transitions under one label,
+// and the smallest such label there; false when every state is deterministic.
+bool find_nondeterminism(const state_array& states, long& state, int& event);

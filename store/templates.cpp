@@ -82,6 +82,9 @@ enum : int {
   e_invalid_bound = 30, e_lower_range = 31, e_lower_large = 32, e_upper_range = 33,
   e_upper_large = 34, e_time_not_used = 35, e_time_exists = 36, e_insufficient = 37,
   e_aas_nondet = 38,
+  // Tick preempting itself would make no sense: neither a "*" line nor a
+  // label 0 makes it forcible.
+  e_tick_forcible = 39,
 };
 
 const char* const marker_comments[] = {
@@ -310,8 +313,10 @@ void template_reader::bound_line(const char* text) {
 void template_reader::forcible_line(const char* text) {
   bool ats = kind == template_kind::ats;
   if (is_star(text)) {
-    if (ats) *forcible = used;
-    else
+    if (ats) {
+      *forcible = used;
+      remove_event(*forcible, tick_event);
+    } else
       for (time_bound& b : *bounds) b.forcible = 1;
     ended = true;
     return;
@@ -322,6 +327,10 @@ void template_reader::forcible_line(const char* text) {
   if (label < (ats ? 0 : 1)) bad = fail(e_label_range);
   else if (label > max_user_event) bad = fail(e_label_large);
   if (stop()) return;
+  if (!bad && label == tick_event) {
+    fail(e_tick_forcible);
+    return;
+  }
   if (bad || !has_event(used, static_cast<uint16_t>(label))) {
     fail(e_not_used);
     return;
@@ -479,6 +488,7 @@ const char* template_message(template_kind kind, int code) {
                                       : "Expecting string 'Forcible events:'";
   if (code >= 0 && code < common_count) return common_messages[code];
   if (kind == template_kind::ats && code == e_ats_nondet) return "Nondeterministic transition";
+  if (code == e_tick_forcible) return "Tick (event 0) cannot be forcible";
   if (kind == template_kind::aas && code >= common_count && code <= e_aas_nondet)
     return aas_messages[code - common_count];
   return "Internal error";

@@ -136,21 +136,21 @@ TEST_F(FirstSession, NameWithASlashIsRefusedWithAReason) {
 TEST_F(FirstSession, LongComputationShowsLiveProgress) {
   start_memory_console("");
   start_processing();
-  report_progress("states explored", 100);
+  report_progress("product %s states", 100);
   EXPECT_EQ(screen_row(23), "Processing:  Please wait...");
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  report_progress("states explored", 65536);
-  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  65536 states explored");
-  report_progress("states explored", 131072);  // within a quarter second: not shown
-  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  65536 states explored");
+  report_progress("product %s states", 65536);
+  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  product 65,536 states");
+  report_progress("product %s states", 131072);  // within a quarter second: not shown
+  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  product 65,536 states");
   end_of_processing();
   EXPECT_EQ(screen_row(23), "");
-  report_progress("states explored", 196608);  // no longer listened to
+  report_progress("product %s states", 196608);  // no longer listened to
   EXPECT_EQ(screen_row(23), "");
 }
 
 std::vector<uint64_t> reported;
-void note_progress(const char*, uint64_t count) { reported.push_back(count); }
+void note_progress(const progress_point& point) { reported.push_back(point.count); }
 
 TEST(Progress, ProductWalkReportsStatesExplored) {
   reported.clear();

@@ -642,4 +642,48 @@ TEST(SupreduceRandom, LocalizeModeMatchesThePlainAlgorithm) {
   }
 }
 
+// Localize decides merges on classes; the wait list of pairs must agree on
+// every supervisor. Here supervisors with few labels (so that classes meet
+// on common labels often), some states without transitions, and disabled
+// labels drawn at random, so that merges fail at every depth. The
+// supervisor is its own plant, which maps every state.
+TEST(SupreduceRandom, LocalizeClassesMatchTheWaitList) {
+  std::mt19937 rng(4242);
+  int merged = 0, partly = 0;
+  for (int index = 0; index < 3000; ++index) {
+    const int32_t n = std::uniform_int_distribution<int32_t>(2, 24)(rng);
+    const int labels = std::uniform_int_distribution<int>(1, 4)(rng);
+    state_array sup(static_cast<std::size_t>(n));
+    for (int32_t s = 1; s < n; ++s)  // a spanning tree from state 0
+      insert_tran(sup[std::uniform_int_distribution<int32_t>(0, s - 1)(rng)].trans,
+                  static_cast<uint16_t>(100 + s), s);
+    for (int32_t s = 0; s < n; ++s)
+      for (int e = 0; e < labels; ++e)
+        if (rng() % 3 != 0) insert_tran(sup[s].trans, static_cast<uint16_t>(e), std::uniform_int_distribution<int32_t>(0, n - 1)(rng));
+    for (int32_t s = 0; s < n; ++s)
+      if (rng() % 2) sup[s].status = marked_flag;
+    state_array control(static_cast<std::size_t>(n));
+    const unsigned density = rng() % 8;
+    for (int32_t s = 0; s < n; ++s)
+      for (int e = 0; e < labels; ++e)
+        if (rng() % 16 < density) insert_tran(control[s].trans, static_cast<uint16_t>(e), 0);
+    reduction_graph g;
+    ASSERT_TRUE(make_reduction_graph(sup, false, g));
+    disabled_table d;
+    make_disabled_table(control, n, d);
+    reduction by_classes, by_pairs;
+    const int code = reduce_supervisor(g, g, d, reduce_mode::localize, by_classes);
+    ASSERT_EQ(code, reduce_supervisor(g, g, d, reduce_mode::localize, by_pairs, wait_membership::automatic,
+                                      merge_method::pairs));
+    if (code != reduce_done) continue;
+    ASSERT_EQ(describe(by_classes.result), describe(by_pairs.result)) << "case " << index << "\n"
+                                                                      << describe(sup) << "\n"
+                                                                      << describe(control);
+    if (by_pairs.result_states == 1) ++merged;
+    if (by_pairs.result_states > 1 && by_pairs.result_states < n) ++partly;
+  }
+  EXPECT_GT(merged, 100);
+  EXPECT_GT(partly, 300);
+}
+
 }  // namespace
