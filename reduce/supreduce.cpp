@@ -566,9 +566,10 @@ struct reducer {
   // numbers): the one with the smaller representative stays the root.
   void t_join(int32_t a, int32_t b) {
     if (rep[b] < rep[a]) std::swap(a, b);
+    // Room first: growing `trial` would move the facts read below.
+    if (trial_used == trial.size()) trial.emplace_back();
     const class_facts& fa = t_facts(a);
     const class_facts& fb = t_facts(b);
-    if (trial_used == trial.size()) trial.emplace_back();
     class_facts& joined = trial[trial_used];
     joined.enabled = fa.enabled;
     joined.enabled.add(fb.enabled);

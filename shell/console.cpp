@@ -21,6 +21,8 @@ screen_model screen;
 // Rows from here down never get a line break.
 constexpr int last_break_row = 23;
 constexpr int hint_row = 23;
+// The refusal of tick as a forcible event, above the Esc hint.
+constexpr int tick_note_row = 22;
 constexpr int legend_row = 22;
 constexpr int memory_row = 16;
 
@@ -281,7 +283,7 @@ bool in_list(const event_list& list, const std::string& text) {
 
 namespace {
 
-enum class number_kind { plain, state_or_all, event_label, listed_event, time_bound };
+enum class number_kind { plain, state_or_all, event_label, listed_event, forcible_event, time_bound };
 
 struct number_field {
   number_kind kind;
@@ -301,6 +303,7 @@ bool accepted(const number_field& f, const std::string& text) {
     case number_kind::event_label:
       return text != "0" && in_range(text, -1, max_user_event);
     case number_kind::listed_event:
+    case number_kind::forcible_event:
       return in_list(*f.list, text);
     case number_kind::time_bound:
       return in_range(text, f.lowest, max_time_bound);
@@ -337,7 +340,18 @@ long ask_field(int& key, const number_field& f) {
         return 0;
       }
       if (f.kind == number_kind::time_bound && text.empty()) return 0;
+      if (f.kind == number_kind::forcible_event && !text.empty() && text != "-" &&
+          std::strtol(text.c_str(), nullptr, 10) == 0) {
+        const int row = screen.row, column = screen.column;
+        clear_row(tick_note_row);
+        set_cursor(1, tick_note_row + 1);
+        put_text("Tick (event 0) cannot be forcible; enter another label.");
+        screen.row = row;
+        screen.column = column;
+        continue;
+      }
       if (accepted(f, text)) {
+        if (f.kind == number_kind::forcible_event) clear_row(tick_note_row);
         if (f.kind == number_kind::time_bound) key = '0';
         return std::strtol(text.c_str(), nullptr, 10);
       }
@@ -361,6 +375,10 @@ long ask_event_label(int& key) {
 
 long ask_listed_event(int& key, long highest, const event_list& list) {
   return ask_field(key, {number_kind::listed_event, -1, highest, &list});
+}
+
+long ask_forcible_event(int& key, long highest, const event_list& list) {
+  return ask_field(key, {number_kind::forcible_event, -1, highest, &list});
 }
 
 long ask_time_bound(int& key, long lowest) {

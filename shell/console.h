@@ -82,6 +82,9 @@ long ask_number(int& key, long lowest, long highest);
 long ask_state_or_all(int& key, long highest);  // "*" gives key '*' and 0
 long ask_event_label(int& key);                 // -1 or 1..999
 long ask_listed_event(int& key, long highest, const event_list& list);
+// ask_listed_event for forcible events: 0 is refused with a note above the
+// Esc hint (tick cannot preempt itself), and asked again.
+long ask_forcible_event(int& key, long highest, const event_list& list);
 long ask_time_bound(int& key, long lowest);     // Enter on empty: key 13, result 0
 bool in_range(const std::string& text, long lowest, long highest);
 bool in_list(const event_list& list, const std::string& text);

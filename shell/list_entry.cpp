@@ -169,9 +169,6 @@ void time_bound_entry(const event_list& labels, time_bound_list& bounds) {
 
 // --- Forcible events --------------------------------------------------------
 
-// The row of the refusal of tick, above the Esc hint.
-constexpr int tick_note_row = 22;
-
 void forcible_entry(const std::string& name, const event_list& labels, entered_labels& entered) {
   entered.clear();
   if (std::none_of(labels.begin(), labels.end(), [](uint16_t l) { return l != tick_event; }))
@@ -187,19 +184,10 @@ void forcible_entry(const std::string& name, const event_list& labels, entered_l
       esc_hint();
     });
     int key = 0;
-    const int row = cursor_row(), column = cursor_column();
-    long label = ask_listed_event(key, max_user_event, labels);
+    long label = ask_forcible_event(key, max_user_event, labels);
     if (escaped(key)) {
       entered.clear();
       return;
-    }
-    clear_row(tick_note_row);
-    // Tick cannot preempt itself: 0 is refused and asked again in its field.
-    if (label == tick_event) {
-      set_cursor(1, tick_note_row + 1);
-      put_text("Tick (event 0) cannot be forcible; enter another label.");
-      set_cursor(column + 1, row + 1);
-      continue;
     }
     if (label == -1) break;
     entered.push_back(static_cast<uint16_t>(label));
