@@ -7,12 +7,17 @@
 // family, Supcon and the control data are not timed; each computation runs
 // in a child process of its own.
 //
-// Usage: localize_bench [k_from [k_to [machine]]]   (defaults 6 9 2)
+// With "pairs" as fourth argument, both reductions of Localize are also run
+// with merges decided by the wait list of pairs, timed, and their results
+// compared with the ones decided on classes (slow: minutes from k = 7 on).
+//
+// Usage: localize_bench [k_from [k_to [machine [pairs]]]]   (defaults 6 9 2)
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench/bench_util.h"
 #include "ops/supcon.h"
@@ -73,12 +78,45 @@ measurement run_localize(int k, int machine_index) {
   return m;
 }
 
+bool same_result(const reduction& a, const reduction& b) {
+  if (a.result.size() != b.result.size()) return false;
+  for (std::size_t s = 0; s < a.result.size(); ++s)
+    if (a.result[s].status != b.result[s].status || !(a.result[s].trans == b.result[s].trans)) return false;
+  return true;
+}
+
+// Both reductions by classes and by pairs: 1 when all results agree.
+measurement run_pairs(int k, int machine_index) {
+  measurement m;
+  tds plant, sup, event_control, tick_control;
+  if (!supervisor_of(k, plant, sup)) return m;
+  localize_control_data(plant, sup, event_list{start_label(machine_index)}, event_control, tick_control);
+  m.supervisor = static_cast<int64_t>(sup.states.size());
+  reduction_graph g_plant, g_sup;
+  if (make_reduction_operands(plant.states, sup.states, g_plant, g_sup) != reduce_done) return m;
+  bool same = true;
+  for (const tds* control : {&event_control, &tick_control}) {
+    disabled_table disabled;
+    make_disabled_table(control->states, g_sup.states, disabled);
+    reduction by_classes, by_pairs;
+    const int code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::localize, by_classes);
+    const auto begin = std::chrono::steady_clock::now();
+    same = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::localize, by_pairs,
+                             wait_membership::automatic, merge_method::pairs) == code &&
+           same && same_result(by_classes, by_pairs);
+    m.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+  m.code = same ? 1 : 0;
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int k_from = argc > 1 ? std::atoi(argv[1]) : 6;
   const int k_to = argc > 2 ? std::atoi(argv[2]) : 9;
   const int machine_index = argc > 3 ? std::atoi(argv[3]) : 2;
+  const bool pairs = argc > 4 && std::strcmp(argv[4], "pairs") == 0;
   if (k_from < 2 || k_to < k_from || k_to > 20 || machine_index < 1 || machine_index > k_from) {
     std::fprintf(stderr, "usage: localize_bench [k_from>=2 [k_to [machine<=k_from]]]\n");
     return 2;
@@ -99,6 +137,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(l.tick_states), s.seconds > 0 ? l.seconds / s.seconds : 0.0);
     std::fflush(stdout);
     all_ok = all_ok && s.code == reduce_done && l.code == reduce_done;
+    if (pairs) {
+      measurement p;
+      if (!run_in_child([&] { return run_pairs(k, machine_index); }, p)) {
+        std::printf("%3d  child failed\n", k);
+        return 1;
+      }
+      std::printf("    by pairs: %.3f s, results %s\n", p.seconds, p.code == 1 ? "identical" : "DIFFERENT");
+      all_ok = all_ok && p.code == 1;
+    }
   }
   return all_ok ? 0 : 1;
 }
