@@ -71,15 +71,14 @@ void run_sync(const binary_request& request) {
   free_product_maps(maps);
   event_list blocked;
   if (!mem_error && !result_fits(request.result, product.states)) return;
-  if (!mem_error) {
-    blocked = blocked_events(first.states, second.states, product.states);
-    show_blocked_events(request.result, blocked);
-  }
-  // The blocked list follows the counts, so the record is made here.
+  if (!mem_error) blocked = blocked_events(first.states, second.states, product.states);
+  // The blocked list follows the counts, so the record is made here; it is
+  // shown only once the result is filed.
   if (write_processed(request.result, product)) {
     std::string record = product_record(request, "Sync") + counts_text(product.states) + "  " +
                          blocked_record(blocked);
-    finish_record(record, record_indent(request.result), true);
+    finish_record(record, record_indent(request.result), true,
+                  [&] { show_blocked_events(request.result, blocked); });
   }
 }
 
