@@ -235,7 +235,12 @@ void not_filed(const std::string& name) {
 }
 
 void record_not_logged(const std::string& record) {
-  if (cursor_column() > 0) new_line();
+  // Under the dialog when the run showed nothing (the cursor is still on the
+  // processing row), else under what it showed.
+  if (cursor_row() >= 22)
+    message_line();
+  else if (cursor_column() > 0)
+    new_line();
   put_message("MAKEIT.TXT cannot be written (" + log_failure_reason() + "): the record of " +
               record_subject(record) + " was not logged.");
 }
