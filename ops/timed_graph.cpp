@@ -351,8 +351,8 @@ void start_builder(ttg_builder& b, const ads& atg, bool mark_default_only) {
 void make_records(ttg_builder& b, tds& result) {
   const state_array& atg = *b.atg;
   const std::size_t n = b.atg_of.size();
-  if (n > static_cast<std::size_t>(INT32_MAX) || !resize_states(result.states, static_cast<int32_t>(n)))
-    throw std::bad_alloc();
+  if (n > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+  resize_states(result.states, static_cast<int32_t>(n));
   for (std::size_t s = 0; s < n; ++s) {
     des_state& r = result.states[s];
     r.status = b.status[s];
@@ -369,14 +369,14 @@ void make_records(ttg_builder& b, tds& result) {
 
 }  // namespace
 
-bool timed_graph(const ads& atg, bool mark_default_only, tds& result) {
-  return timed_graph_within(atg, mark_default_only, SIZE_MAX, result) != ttg_status::out_of_memory;
+void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
+  timed_graph_within(atg, mark_default_only, SIZE_MAX, result);
 }
 
 ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result) {
   result = tds();
   if (atg.states.empty()) return ttg_status::done;
-  try {
+  {
     ttg_builder b;
     b.max_states = max_states;
     start_builder(b, atg, mark_default_only);
@@ -390,10 +390,6 @@ ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_
       for (const des_tran& t : s.trans) used[t.event] = 1;
     for (const time_bound& t : atg.bounds)
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    result = tds();
-    return ttg_status::out_of_memory;
   }
   return ttg_status::done;
 }

@@ -11,6 +11,7 @@
 #include "store/progress.h"
 
 int cancelled = 0;
+int mem_error = 0;
 
 namespace {
 

@@ -283,10 +283,7 @@ void interactive_entry(state_array& states, entry_kind kind, const std::string& 
   long count = ask_number(key, 0, max_entry_states);
   if (escaped(key)) return;
   if (count == 0) return;
-  if (!resize_states(states, static_cast<int32_t>(count))) {
-    mem_error = 1;
-    return;
-  }
+  resize_states(states, static_cast<int32_t>(count));
   bool done = marker_entry(states, name) && transition_entry(states, kind, name);
   if (done && kind == entry_kind::tds && !has_tick(states)) vocal_entry(states, name);
   if (cancelled) states.clear();
