@@ -11,6 +11,7 @@
 // are excluded.
 #include "ops/mutex.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <vector>
@@ -19,31 +20,36 @@
 
 namespace {
 
-// Incoming transitions of every state: those of state t are
-// from[start[t] .. start[t + 1]) with their labels in event[...].
+// Incoming transitions of every state that can make their source removable:
+// those of state t are from[start[t] .. start[t + 1]) with their labels in
+// event[...]. Controllable labels that are not forcible are left out: a
+// supervisor simply disables them, and the final renumbering drops them.
 struct reverse_graph {
   std::vector<uint64_t> start;
   std::vector<int32_t> from;
   std::vector<uint16_t> event;
 };
 
-void build_reverse(const state_array& states, reverse_graph& reverse) {
+void build_reverse(const state_array& states, const std::array<bool, 1024>& is_forcible,
+                   reverse_graph& reverse) {
+  auto wanted = [&](const des_tran& t, std::size_t n) {
+    return t.target >= 0 && static_cast<std::size_t>(t.target) < n &&
+           (!is_controllable(t.event) || (t.event < is_forcible.size() && is_forcible[t.event]));
+  };
   const std::size_t n = states.size();
-  const uint64_t total = static_cast<uint64_t>(count_transitions(states));
-  if (!can_allocate(n + 1, sizeof(uint64_t)) ||
-      !can_allocate(total, sizeof(int32_t) + sizeof(uint16_t)))
-    throw std::bad_alloc();
+  if (!can_allocate(n + 1, 2 * sizeof(uint64_t))) throw std::bad_alloc();
   reverse.start.assign(n + 1, 0);
   for (const des_state& s : states)
     for (const des_tran& t : s.trans)
-      if (t.target >= 0 && static_cast<std::size_t>(t.target) < n) ++reverse.start[t.target + 1];
+      if (wanted(t, n)) ++reverse.start[t.target + 1];
   for (std::size_t i = 0; i < n; ++i) reverse.start[i + 1] += reverse.start[i];
+  if (!can_allocate(reverse.start[n], sizeof(int32_t) + sizeof(uint16_t))) throw std::bad_alloc();
   reverse.from.resize(reverse.start[n]);
   reverse.event.resize(reverse.start[n]);
   std::vector<uint64_t> fill(reverse.start.begin(), reverse.start.end() - 1);
   for (std::size_t i = 0; i < n; ++i)
     for (const des_tran& t : states[i].trans)
-      if (t.target >= 0 && static_cast<std::size_t>(t.target) < n) {
+      if (wanted(t, n)) {
         uint64_t at = fill[t.target]++;
         reverse.from[at] = static_cast<int32_t>(i);
         reverse.event[at] = t.event;
@@ -75,12 +81,13 @@ mutex_counts mutex_exclude(state_array& product, const event_list& forcible,
     for (uint16_t e : forcible)
       if (e != tick_event && e < is_forcible.size()) is_forcible[e] = true;
     std::vector<uint32_t> live_forcible(n, 0);
-    for (std::size_t i = 0; i < n; ++i)
-      for (const des_tran& t : product[i].trans)
-        if (t.event < is_forcible.size() && is_forcible[t.event]) ++live_forcible[i];
+    if (std::find(is_forcible.begin(), is_forcible.end(), true) != is_forcible.end())
+      for (std::size_t i = 0; i < n; ++i)
+        for (const des_tran& t : product[i].trans)
+          if (t.event < is_forcible.size() && is_forcible[t.event]) ++live_forcible[i];
     std::vector<uint8_t> tick_into_removed(n, 0);
     reverse_graph reverse;
-    build_reverse(product, reverse);
+    build_reverse(product, is_forcible, reverse);
 
     auto remove = [&](int32_t s) {
       removed[s] = 1;

@@ -75,3 +75,11 @@ void complement_des(state_array& states, const event_list& auxiliary) {
   for (uint16_t e : labels) dump_state.trans.push_back(des_tran{dump, e});
   states.push_back(std::move(dump_state));
 }
+
+const time_bound* conflicting_bound(const time_bound_list& bounds, const time_bound_list& added) {
+  for (const time_bound& b : added) {
+    const time_bound* old = find_time_bound(bounds, b.event);
+    if (old != nullptr && std::max(old->lower, b.lower) > std::min(old->upper, b.upper)) return &b;
+  }
+  return nullptr;
+}

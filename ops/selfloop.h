@@ -23,3 +23,8 @@ event_list missing_labels(const event_list& labels, const event_list& present);
 // with a selfloop on every label. Throws bad_alloc when memory runs out; the
 // states are then in an unspecified but valid condition.
 void complement_des(state_array& states, const event_list& auxiliary);
+
+// The first bound of `added` whose interval has nothing in common with the
+// bound of its label in `bounds` (larger lower bound above smaller upper
+// bound), so that merging it would give an empty interval; nullptr when none.
+const time_bound* conflicting_bound(const time_bound_list& bounds, const time_bound_list& added);

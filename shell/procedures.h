@@ -31,5 +31,12 @@ void show_tds_procedure();     // TTG SE
 void show_ads_procedure();     // ATG SE
 void show_dat_procedure();     // TTG SA
 void show_txt_procedure();     // TTG SX
+void selfloop_tds_procedure(); // TTG 1
+void selfloop_ads_procedure(); // ATG 1
+void complement_tds_procedure(); // TTG 10
+void complement_ads_procedure(); // ATG 6
+void mutex_tds_procedure();    // TTG 6
+void mutex_ads_procedure();    // ATG 5
+void sanity_procedure();       // TTG H5
 // The text viewer of Show: the file at `path` page by page under `name`.
 void text_viewer(const std::string& path, const std::string& name);

@@ -84,4 +84,13 @@ TEST(SelfloopTest, ComplementTwiceRestoresReachableMarksAndUnmarksTheDumpState) 
             "0*:1>1 2>3 3>3 | 1:1>3 2>0 3>2 | 2*:1>3 2>3 3>3 | 3:1>3 2>3 3>3 | ");
 }
 
+TEST(SelfloopTest, ConflictingBoundIsTheFirstWithNoTimeInCommon) {
+  const time_bound_list bounds = {{2, 1, 5, 0}, {4, 3, 1000, 0}};
+  EXPECT_EQ(conflicting_bound(bounds, {{2, 5, 9, 0}, {3, 7, 8, 0}, {4, 0, 3, 0}}), nullptr)
+      << "touching intervals and new labels merge";
+  const time_bound_list added = {{2, 0, 9, 0}, {4, 0, 2, 0}, {2, 6, 9, 0}};
+  EXPECT_EQ(conflicting_bound(bounds, added), &added[1]);
+  EXPECT_EQ(conflicting_bound({}, added), nullptr);
+}
+
 }  // namespace
