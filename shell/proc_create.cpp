@@ -21,12 +21,6 @@ namespace {
 
 constexpr long max_entry_states = max_template_states;
 
-bool escaped(int key) {
-  if (key != key_esc) return false;
-  cancelled = 1;
-  return true;
-}
-
 // --- Marker states ----------------------------------------------------------
 
 const std::vector<std::string> marker_text = {
