@@ -217,8 +217,9 @@ struct hiconsis_work {
   // N of silent states with many outputs, computed when first asked.
   std::vector<int32_t> set_slot;
   std::vector<std::vector<int32_t>> sets;
-  // Admissible set of the current state: admitted[v] == stamp.
-  std::vector<uint32_t> admitted, entered;
+  // Admissible set of the current state: admitted[v] == stamp; the vocal
+  // states it is asked about: needed[v] == stamp.
+  std::vector<uint32_t> admitted, entered, needed;
   uint32_t stamp = 0;
 
   bool vocal(int32_t s) const { return is_vocal(states[static_cast<std::size_t>(s)]); }
@@ -301,8 +302,10 @@ bool considered(const hiconsis_work& w, const des_tran& t) {
 
 // A(i): the depth-first search from i in list order, silent states entered
 // once each; the status of the path to a state says which vocal states it
-// may still admit.
-uint32_t admissible_set(hiconsis_work& w, int32_t i) {
+// may still admit. Admission is never taken back, so the search may stop as
+// soon as every state of `w.needed` (stamp `needed_mark`, `needed_count` of
+// them) is admitted: nothing else of A(i) is ever asked.
+uint32_t admissible_set(hiconsis_work& w, int32_t i, uint32_t needed_mark, std::size_t needed_count) {
   const uint32_t mark = ++w.stamp;
   struct frame {
     int32_t state;
@@ -311,7 +314,8 @@ uint32_t admissible_set(hiconsis_work& w, int32_t i) {
   };
   std::vector<frame> stack{{i, 0, path_free}};
   if (!w.vocal(i)) w.entered[static_cast<std::size_t>(i)] = mark;
-  while (!stack.empty()) {
+  std::size_t found = 0;
+  while (!stack.empty() && found < needed_count) {
     frame& f = stack.back();
     const std::vector<des_tran>& trans = w.states[static_cast<std::size_t>(f.state)].trans;
     if (f.next == trans.size()) {
@@ -322,8 +326,10 @@ uint32_t admissible_set(hiconsis_work& w, int32_t i) {
     const std::size_t target = static_cast<std::size_t>(t.target);
     if (w.vocal(t.target)) {
       // The last step is always admissible: N of a vocal target is itself.
-      if (w.admitted[target] != mark && (f.status == path_free || f.status == t.target))
+      if (w.admitted[target] != mark && (f.status == path_free || f.status == t.target)) {
         w.admitted[target] = mark;
+        if (w.needed[target] == needed_mark) ++found;
+      }
       continue;
     }
     if (w.entered[target] == mark) continue;
@@ -341,6 +347,30 @@ uint32_t admissible_set(hiconsis_work& w, int32_t i) {
   return mark;
 }
 
+// The vocal states whose admission the transitions of i from `first` on
+// ask about, stamped in w.needed; gives the stamp and their count. A vocal
+// target asks nothing: i's own transition admits it.
+uint32_t needed_outputs(hiconsis_work& w, std::size_t i, std::size_t first, std::size_t& count) {
+  const uint32_t mark = ++w.stamp;
+  count = 0;
+  auto need = [&](int32_t v) {
+    uint32_t& slot = w.needed[static_cast<std::size_t>(v)];
+    if (slot == mark) return;
+    slot = mark;
+    ++count;
+  };
+  const std::vector<des_tran>& trans = w.states[i].trans;
+  for (std::size_t k = first; k < trans.size(); ++k) {
+    if (!considered(w, trans[k]) || w.vocal(trans[k].target)) continue;
+    const int32_t only = w.single[static_cast<std::size_t>(trans[k].target)];
+    if (only >= 0)
+      need(only);
+    else if (only == many_outputs)
+      for (int32_t v : output_set(w, trans[k].target)) need(v);
+  }
+  return mark;
+}
+
 }  // namespace
 
 bool hiconsis_core(state_array& states, event_list& forcible) {
@@ -354,11 +384,12 @@ bool hiconsis_core(state_array& states, event_list& forcible) {
   }
   unsigned candidate = min_vocal_output;
 
-  hiconsis_work w{states, reverse_of(states), {}, {}, {}, {}, {}, {}, 0};
+  hiconsis_work w{states, reverse_of(states), {}, {}, {}, {}, {}, {}, {}, 0};
   // The stamp arrays are shared by the admissible sets and the output sets:
   // each search takes a stamp of its own.
   w.admitted.assign(states.size(), 0);
   w.entered.assign(states.size(), 0);
+  w.needed.assign(states.size(), 0);
   compute_view(w);
   for (bool changed = true; changed;) {
     changed = false;
@@ -368,10 +399,15 @@ bool hiconsis_core(state_array& states, event_list& forcible) {
         const des_tran t = states[i].trans[k];
         if (!considered(w, t)) continue;
         const std::size_t target = static_cast<std::size_t>(t.target);
+        if (w.vocal(t.target)) continue;
         const int32_t only = w.single[target];
         bool fresh = only == no_output;
         if (!fresh) {
-          if (admissible == 0) admissible = admissible_set(w, static_cast<int32_t>(i));
+          if (admissible == 0) {
+            std::size_t count = 0;
+            const uint32_t needed = needed_outputs(w, i, k, count);
+            admissible = admissible_set(w, static_cast<int32_t>(i), needed, count);
+          }
           if (only >= 0) {
             fresh = w.admitted[static_cast<std::size_t>(only)] != admissible;
           } else {
