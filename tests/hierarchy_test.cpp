@@ -261,6 +261,19 @@ TEST(HigenTest, EdgeCases) {
   EXPECT_EQ(null_labels, (event_list{0}));
 }
 
+TEST(HierarchyTest, EmptyOperandsStayEmpty) {
+  state_array states;
+  vocal_list entries;
+  vocalize_core(states, entries);
+  event_list forcible;
+  outconsis_core(states, forcible);
+  EXPECT_FALSE(hiconsis_core(states, forcible));
+  EXPECT_TRUE(states.empty());
+  tds high;
+  EXPECT_EQ(higen_tds(high), higen_status::done);
+  EXPECT_TRUE(high.states.empty());
+}
+
 // ---- Random vocalized automata ----------------------------------------------
 
 state_array random_vocalized(std::mt19937& rng, int32_t n) {
@@ -331,6 +344,34 @@ TEST(HierarchyRandomTest, ConsistentKeepsBehaviourAndMatchesThePlainMethod) {
     }
   }
   EXPECT_GT(fresh_runs, 0);  // the table reaches the fresh outputs
+}
+
+// Six-state automata, the size at which the passes as first written hang
+// now and then: the mended passes settle on every one, with the same result
+// as the plain method, consistent, behaviour kept.
+TEST(HierarchyRandomTest, OutconsisSettlesWhereTheUnmendedPassesHang) {
+  std::mt19937 rng(6);
+  int hangs = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const state_array operand = random_vocalized(rng, 6);
+    if (is_vocal(operand[0])) continue;
+    event_list forcible;
+    state_array unmended = operand;
+    plain_options options;
+    options.resplit_from_zero = false;
+    options.max_passes = 200;
+    if (!plain_outconsis(unmended, forcible, options)) ++hangs;
+
+    state_array result = operand, plain = operand;
+    outconsis_core(result, forcible);
+    ASSERT_TRUE(plain_outconsis(plain, forcible));
+    ASSERT_EQ(vocal_text(result), vocal_text(plain)) << vocal_text(operand);
+    EXPECT_EQ(consistency_fault(result), "") << vocal_text(operand);
+    const word_language before = language_upto(operand, {}, 5), after = language_upto(result, {}, 5);
+    EXPECT_EQ(before.closed, after.closed) << vocal_text(operand);
+    EXPECT_EQ(before.marked, after.marked) << vocal_text(operand);
+  }
+  EXPECT_GT(hangs, 0);
 }
 
 }  // namespace
