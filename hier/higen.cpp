@@ -91,8 +91,7 @@ higen_status higen_tds(tds& automaton) {
   // The operand's labels are not those of H: only the ones that still label
   // a transition of the result stay forcible.
   event_remove(automaton.forcible, null_labels);
-  if (!project_events(null_labels, automaton.states, automaton.forcible))
-    return higen_status::out_of_memory;
+  project_events(null_labels, automaton.states, automaton.forcible);
   prune_event_list(automaton.forcible, used_events(automaton.states));
   return higen_status::done;
 }

@@ -15,9 +15,9 @@
 // Throws std::bad_alloc.
 bool higen_core(state_array& states, event_list& null_labels);
 
-enum class higen_status { done, labels_exhausted, out_of_memory };
+enum class higen_status { done, labels_exhausted };
 
 // Higen of a TDS: higen_core, then the projection by the null list
 // (reached and minimized), the forcible list cut to the labels left.
-// out_of_memory comes with mem_error set by the projection.
+// Throws std::bad_alloc.
 higen_status higen_tds(tds& automaton);
