@@ -307,7 +307,7 @@ TEST(HierarchyRandomTest, ConsistentKeepsBehaviourAndMatchesThePlainMethod) {
   std::mt19937 rng(19);
   int fresh_runs = 0;
   for (int round = 0; round < 300; ++round) {
-    const int32_t n = 3 + round % 6;
+    const int32_t n = 3 + round % 10;
     const state_array operand = random_vocalized(rng, n);
     if (operand.empty() || is_vocal(operand[0])) continue;
     const word_language before = language_upto(operand, {}, 6);
