@@ -102,8 +102,12 @@ convert_outcome convert_labels(const state_array& operand, const label_pairs& pa
   // old label carries its smallest new label, the one that applies.
   std::vector<uint16_t> image(label_space);
   for (std::size_t e = 0; e < label_space; ++e) image[e] = static_cast<uint16_t>(e);
+  // A pair outside the labels a user types (a request made without the
+  // dialog) names no label and is passed over.
+  auto typed = [](int32_t label) { return label >= 0 && label <= max_user_event; };
   for (std::size_t i = 0; i < pairs.size(); ++i)
-    if (i == 0 || pairs[i].first != pairs[i - 1].first)
+    if ((i == 0 || pairs[i].first != pairs[i - 1].first) && typed(pairs[i].first) &&
+        typed(pairs[i].second))
       image[static_cast<uint16_t>(pairs[i].first)] = static_cast<uint16_t>(pairs[i].second);
 
   if (!can_allocate(operand.size(), sizeof(des_state))) throw std::bad_alloc();
@@ -135,7 +139,7 @@ convert_outcome convert_tds(const tds& operand, const label_pairs& pairs, tds& r
   if (outcome.status != convert_status::done) return outcome;
   if (!null_labels.empty()) {
     event_list no_forcible;
-    if (!project_events(null_labels, result.states, no_forcible)) return outcome;
+    project_events(null_labels, result.states, no_forcible);
   }
   result.forcible = operand.forcible;
   prune_event_list(result.forcible, used_events(result.states));

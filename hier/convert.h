@@ -67,7 +67,7 @@ convert_outcome convert_labels(const state_array& operand, const label_pairs& pa
 // Convert of a TDS: the relabelling; when it needed the repair, the
 // projection erasing the fresh labels (reached and minimized); the forcible
 // list of the operand, labels unchanged, cut to the labels of the result.
-// False from the projection means memory ran out (mem_error set).
+// Throws std::bad_alloc when memory runs out.
 convert_outcome convert_tds(const tds& operand, const label_pairs& pairs, tds& result);
 
 // One marked state with a selfloop on every label of the operand, ascending.

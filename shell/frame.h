@@ -142,6 +142,15 @@ bool load_operand(const name_slot& slot, const automaton_form<A>& form, A& autom
 // when it is not empty, then return_prompt; sets `cancelled`, gives true.
 bool refuse_control_data(int32_t initial_word, const std::string& extra_line);
 
+// What a binary operand's file holds, told from its head before the dialog
+// asks more; a file that cannot be read that far is left to the run, whose
+// reader says why.
+enum class file_kind { automaton, control_data, unreadable };
+file_kind file_kind_of(const name_slot& operand);
+// The refusal of a file of the other kind in a dialog: the lines on a fresh
+// screen, return_prompt, `cancelled` set.
+void refuse_file_kind(const std::vector<std::string>& lines);
+
 // --- Results and records ------------------------------------------------------
 
 // "R = Name(A,B)": the usual record text of a procedure.
@@ -163,18 +172,18 @@ bool write_result(const name_slot& result, const A& automaton, int32_t code) {
   return result_written(form_of(automaton).write(automaton, code, slot_base(result)));
 }
 
-// end_of_processing, then, unless mem_error or `cancelled`, the result written
+// end_of_processing, then, unless `cancelled`, the result written
 // with the automaton's initial word. False after a failed write.
 template <class A>
 bool write_processed(const name_slot& result, const A& automaton) {
   end_of_processing();
-  if (mem_error || cancelled) return true;
+  if (cancelled) return true;
   return write_result(result, automaton, automaton.initial);
 }
 
 // The record and return prompt after the result is written: take the end
-// time; unless mem_error or `cancelled`, the complete record `text` (counts
-// included), direct or through the temporary file, then the operation's
+// time; unless `cancelled`, the complete record `text` (counts
+// included), direct or wrapped as a long record, then the operation's
 // result lines (when given) and return_prompt.
 void finish_record(const std::string& text, int indent, bool long_record = false,
                    const std::function<void()>& show_results = {});

@@ -121,7 +121,6 @@ void run_isomorph(const automaton_form<A>& form, const verdict_request& request)
   std::vector<int32_t> correspondence;
   const bool isomorphic = same_file || is_isomorphic(first, second, correspondence);
   end_of_processing();
-  if (mem_error) return;
   message_line();
   bool identity = false;
   if (isomorphic) {
@@ -190,10 +189,8 @@ void run_nonconflict(const verdict_request& request) {
   if (!load_operand(request.first, tds_form, first) ||
       !load_operand(request.second, tds_form, second))
     return;
-  bool nonconflicting = false;
-  check_nonconflict(first, second, nonconflicting);
+  const bool nonconflicting = is_nonconflicting(first, second);
   end_of_processing();
-  if (mem_error) return;
   message_line();
   put_format(nonconflicting ? "%s and %s are NONCONFLICTING" : "%s and %s are CONFLICTING!",
              request.first.name.c_str(), request.second.name.c_str());

@@ -31,6 +31,9 @@ void vocalize_procedure();     // TTG H0
 void outconsis_procedure();    // TTG H1
 void hiconsis_procedure();     // TTG H2
 void higen_procedure();        // TTG H3
+void convert_procedure();      // TTG P1
+void allevents_procedure();    // TTG H4
+void supnorm_procedure();      // TTG R1
 void show_tds_procedure();     // TTG SE
 void show_ads_procedure();     // ATG SE
 void show_dat_procedure();     // TTG SA
@@ -42,5 +45,18 @@ void complement_ads_procedure(); // ATG 6
 void mutex_tds_procedure();    // TTG 6
 void mutex_ads_procedure();    // ATG 5
 void sanity_procedure();       // TTG H5
+void file_tds_procedure();     // TTG FE
+void file_ads_procedure();     // ATG FE
+void file_dat_procedure();     // TTG FA
+void export_davinci_tds_procedure();           // TTG GA
+void export_davinci_labelled_tds_procedure();  // TTG GB
+void export_gml_procedure();                   // TTG GC
+void export_node_edge_list_procedure();        // TTG GD
+void export_davinci_ads_procedure();           // ATG GA
+void export_davinci_labelled_ads_procedure();  // ATG GB
+void convert_tds_procedure();  // TTG CE
+void convert_ads_procedure();  // ATG CE
+void display_tds_procedure();  // TTG DE
+void display_ads_procedure();  // ATG DE
 // The text viewer of Show: the file at `path` page by page under `name`.
 void text_viewer(const std::string& path, const std::string& name);

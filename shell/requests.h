@@ -37,6 +37,18 @@ struct project_request {
   event_list labels;    // as entered, sorted
 };
 
+// Convert: the relabelling pairs as entered (sorted, repeats once).
+struct convert_request {
+  name_slot operand, result;
+  pair_list pairs;
+};
+
+// Supnorm: legal language and plant generators, the labels erased.
+struct supnorm_request {
+  name_slot legal, plant, result;
+  event_list null_labels;  // as entered, sorted
+};
+
 struct localize_request {
   name_slot plant, supervisor, event_controller, tick_controller;
   event_list events;
@@ -92,6 +104,28 @@ struct show_request {
   name_slot operand;
 };
 
+// FILE(TDS), FILE(ADS), FILE(DAT): the file and the listing to make of it.
+enum class listing_format { template_text, text, postscript };
+struct listing_request {
+  name_slot operand, result;
+  listing_format format = listing_format::template_text;
+};
+
+// Export (GA, GB, GC, GD): the automaton and the .DAV file.
+enum class export_format { davinci, davinci_labelled, gml, node_edge_list };
+struct export_request {
+  name_slot operand, result;
+  export_format format = export_format::davinci;
+};
+
+// Convert (CE): the automaton and the picture's name; Display (DE): the picture.
+struct picture_request {
+  name_slot operand, picture;
+};
+struct display_request {
+  name_slot picture;
+};
+
 void run_trim_tds(const unary_request& request);
 void run_trim_ads(const unary_request& request);
 void run_recode_tds(const unary_request& request);
@@ -113,6 +147,9 @@ void run_vocalize(const vocalize_request& request);
 void run_outconsis(const unary_request& request);
 void run_hiconsis(const unary_request& request);
 void run_higen(const unary_request& request);
+void run_convert(const convert_request& request);
+void run_allevents(const unary_request& request);
+void run_supnorm(const supnorm_request& request);
 void run_create_tds(const create_tds_request& request);
 void run_create_ads(const create_ads_request& request);
 void run_blank_ats(const blank_template_request& request);
@@ -134,3 +171,12 @@ void run_show_tds(const show_request& request);
 void run_show_ads(const show_request& request);
 void run_show_dat(const show_request& request);
 void run_show_txt(const show_request& request);
+void run_file_tds(const listing_request& request);
+void run_file_ads(const listing_request& request);
+void run_file_dat(const listing_request& request);
+void run_export_tds(const export_request& request);
+void run_export_ads(const export_request& request);
+void run_picture_tds(const picture_request& request);
+void run_picture_ads(const picture_request& request);
+void run_display_tds(const display_request& request);
+void run_display_ads(const display_request& request);
