@@ -384,7 +384,7 @@ void processing_refusal(const std::vector<std::string>& lines) {
   message_line();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) new_line();
-    put_text(lines[i]);
+    put_message(lines[i]);  // a long line breaks between words
   }
   return_prompt();
   cancelled = 1;

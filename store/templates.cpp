@@ -532,7 +532,10 @@ bool write_auto_template(std::FILE* file, const std::string& name, const tds& au
   put_automaton(file, automaton.states);
   std::fprintf(file, "Forcible events:\n");
   put_lines(file, forcible_comments);
-  for (uint16_t e : automaton.forcible) std::fprintf(file, "%d\n", static_cast<int>(e));
+  // A tick listed as forcible (a file from elsewhere) is left out: the
+  // template would not file back with it.
+  for (uint16_t e : automaton.forcible)
+    if (e != tick_event) std::fprintf(file, "%d\n", static_cast<int>(e));
   std::fprintf(file, "\n");
   return !std::ferror(file);
 }

@@ -775,6 +775,7 @@ TEST_F(CoreReview, AutoTemplatesHaveTheExactTextAndFileBack) {
     tds t = random_tds(rng, true);
     // The forcible labels come back only when they are used.
     ref_prune_forcible(t.forcible, ref_used(t.states));
+    remove_event(t.forcible, tick_event);  // tick is never forcible
     std::string path = dir.file("T.ATS");
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_TRUE(write_auto_template(f, "T", t));

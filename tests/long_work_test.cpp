@@ -1,7 +1,7 @@
 // Long computations as the user meets them: the progress line and its
 // phases, Esc that stops, the sizes on the closing screen, and the refusals
 // that keep a wrong result off the disk (nondeterministic operands, tick as
-// a forcible event, a failed Localize).
+// a forcible event).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -254,7 +254,9 @@ TEST_F(LongWork, NondeterministicOperandIsRefused) {
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.keys);
     run(c.procedure, c.keys);
-    EXPECT_TRUE(ever_shown("N is nondeterministic at state 0, event 11: this procedure needs"))
+    // Longer than a row: broken between words.
+    EXPECT_TRUE(ever_shown("N is nondeterministic at state 0, event 11: this procedure needs deterministic\n"
+                           "automata."))
         << screen_text();
     EXPECT_EQ(read_bytes(user_dir + "OLD.TDS"), old_file);
     EXPECT_FALSE(exists("OLD.DAT"));
@@ -318,19 +320,6 @@ TEST_F(LongWork, CreateRefusesTickAtTheForcibleEntry) {
   run(create_tds_procedure, "1\rG\r2\r-1\r0\r0\r1\r1\r11\r0\r-1\r0\r11\r-1\rn\r\r");
   EXPECT_TRUE(ever_shown("Tick (event 0) cannot be forcible; enter another label.")) << screen_text();
   EXPECT_EQ(read_result("G").forcible, event_list{11});
-}
-
-// --- A failed Localize ---------------------------------------------------------------
-
-TEST_F(LongWork, FailedLocalizeLeavesTheDirectoryAsItWas) {
-  // A supervisor of one state with one transition: nothing to reduce, so
-  // no controller can be generated.
-  put_tds("P", make_tds(1, {{0, 0, 0}}, {0}));
-  put_tds("S", make_tds(1, {{0, 0, 0}}, {0}));
-  const std::vector<std::string> before = dir_names(dir);
-  run(localize_procedure, "P\rS\rE\rT\r-1\r\r");
-  EXPECT_NE(screen_text().find("cannot be generated"), std::string::npos) << screen_text();
-  EXPECT_EQ(dir_names(dir), before);
 }
 
 }  // namespace

@@ -159,7 +159,8 @@ TEST_F(ProcReduce, LocalizeFailureKeepsOlderFiles) {
   EXPECT_TRUE(ever_shown("LOC.TDS and TLOC.TDScannot be generated: possible error in data entry."));
   EXPECT_FALSE(exists("MAKEIT.TXT"));
   EXPECT_EQ(read_text("LOC.TDS"), "older");
-  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS", "TLOC.DAT"}));
+  // Not even the tick control data: they are filed only with the controllers.
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS"}));
 }
 
 // Under a list that ends low on the screen the outcome starts a fresh

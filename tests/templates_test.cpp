@@ -208,7 +208,7 @@ TEST_F(TemplatesTest, ParsedContentsAndStarLines) {
   EXPECT_EQ(t.states[1].trans.size(), 1u);  // identical lines give one transition
   EXPECT_TRUE(is_marked(t.states[0]) && is_marked(t.states[2]));
   EXPECT_EQ(vocal_field(t.states[1]), 42u);
-  EXPECT_EQ(t.forcible, (event_list{0, 3, 4}));
+  EXPECT_EQ(t.forcible, (event_list{3, 4}));  // every used label but tick
 
   ads a;
   errors = parse_template(put("A.AAS", head(2) + "0 3 1\n1 1 0\nEvent time bounds:\n3 2 1000\n1 0 4\n"
