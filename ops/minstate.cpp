@@ -23,6 +23,8 @@
 #include <limits>
 #include <new>
 
+#include "store/progress.h"
+
 namespace {
 
 constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
@@ -209,6 +211,8 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
       mark(blocks, source[cords.elems[i]]);
     split(blocks);
     for (; next_block < blocks.sets; ++next_block) {
+      if (progress_due(static_cast<uint64_t>(next_block)))
+        report_progress("minimizing, %s classes found", static_cast<uint64_t>(next_block));
       for (int32_t i = blocks.range[next_block].first; i < blocks.range[next_block].past; ++i) {
         int32_t s = blocks.elems[i];
         for (int32_t j = in_first[s]; j < in_first[s + 1]; ++j) mark(cords, incoming[j]);

@@ -195,6 +195,10 @@ TEST(LongWorkProgress, ProjectCountsNeverFallWithinAGroup) {
 TEST_F(LongWork, ClosingScreenGivesTheSizeOfTheResult) {
   put_tds("A", ring(5, 1));
   put_tds("B", ring(2, 1));
+  ads activity;
+  activity.states = make_states(3, {{0, 1, 1}, {1, 2, 0}}, {0});  // state 2 cannot be reached
+  activity.bounds = {time_bound{1, 0, 4, 0}, time_bound{2, 1, 1000, 0}};
+  ASSERT_GT(write_ads(activity, 0, user_dir + "G"), 0);
   struct procedure_case {
     void (*procedure)();
     const char* keys;
@@ -202,6 +206,7 @@ TEST_F(LongWork, ClosingScreenGivesTheSizeOfTheResult) {
   };
   const procedure_case cases[] = {
       {trim_tds_procedure, "A\ry\rT\r\r", "T has 5 states and 5 transitions."},
+      {trim_ads_procedure, "G\ry\rH\r\r", "H has 2 states and 2 transitions."},
       {meet_procedure, "A\rB\rM\r\r", "M has 10 states and 10 transitions."},
       {supcon_procedure, "A\rB\rS\r\r", "S has 10 states and 10 transitions."},
       {supreduce_procedure, "A\rS\rR\r\r", "R has 2 states and 2 transitions."},
