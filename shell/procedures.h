@@ -31,5 +31,7 @@ void show_tds_procedure();     // TTG SE
 void show_ads_procedure();     // ATG SE
 void show_dat_procedure();     // TTG SA
 void show_txt_procedure();     // TTG SX
+void edit_tds_procedure();     // TTG E
+void edit_ads_procedure();     // ATG E
 // The text viewer of Show: the file at `path` page by page under `name`.
 void text_viewer(const std::string& path, const std::string& name);

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "ops/edit.h"
 #include "shell/names.h"
 #include "store/model.h"
 
@@ -65,6 +66,12 @@ struct show_request {
   name_slot operand;
 };
 
+// Edit: the file, the result's name and every change in entry order.
+struct edit_request {
+  name_slot operand, result;
+  edit_script script;
+};
+
 void run_trim_tds(const unary_request& request);
 void run_trim_ads(const unary_request& request);
 void run_recode_tds(const unary_request& request);
@@ -96,3 +103,5 @@ void run_show_tds(const show_request& request);
 void run_show_ads(const show_request& request);
 void run_show_dat(const show_request& request);
 void run_show_txt(const show_request& request);
+void run_edit_tds(const edit_request& request);
+void run_edit_ads(const edit_request& request);
