@@ -51,8 +51,8 @@ bool ask_no(const std::string& question) {
   return key == 'y' || key == 'Y';
 }
 
-// A prompt's number; Esc unwinds.
-long asked(long value, int key) {
+// A prompt's number; Esc unwinds. The key is read once the prompt has run.
+long asked(long value, const int& key) {
   if (key == key_esc) escape();
   return value;
 }
@@ -345,21 +345,27 @@ struct edit_dialog {
     }
   }
 
+  // A full screen is cleared before an entry or a message would reach the
+  // legend rows.
+  void continue_screen() {
+    if (cursor_row() < 20) return;
+    clear_screen();
+    put_text(format_text("Continue to enter states of %s to delete (type -1 to quit):", name()));
+    next_row();
+  }
+
   void deleted_states() {
     if (!ask_no(format_text("Delete any states from %s?  (y/*n)  ", name()))) return;
     put_lines({format_text("Enter states of %s to delete", name()), "To quit, enter -1"});
     state_list deleted;
     for (;;) {
-      if (cursor_row() >= 20) {
-        clear_screen();
-        put_text(format_text("Continue to enter states of %s to delete (type -1 to quit):", name()));
-        next_row();
-      }
+      continue_screen();
       int key = 0;
       const long state = asked(ask_number(key, -1, max_edit_state), key);
       next_row();
       if (state == -1) return;
       const int32_t s = static_cast<int32_t>(state);
+      continue_screen();
       if (state >= count()) {
         put_format("State %ld is not in %s!", state, name().c_str());
         next_row();

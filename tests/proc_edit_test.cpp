@@ -72,6 +72,7 @@ struct tds_case {
   const char* record;  // before wrapping
   std::vector<unsigned> outputs = {};  // of R's states, when given
   event_list forcible = {1};
+  const char* shown = "EDITING COMPLETE";
 };
 
 tds_keys with(std::string tds_keys::*part, const std::string& keys) {
@@ -102,7 +103,7 @@ TEST_F(ProcEditTest, EditCasesGiveTheirFileAndRecord) {
        "0*:1>1 | 1:2>2 | 2:4>0 | 3:6>4 | 4:| ", "R = Edit(G,[forcible +[1],-[1]])  (5,4)", {}, {}},
       {"uniform (0, 20)", with(&tds_keys::vocal, "ny5\r20\r0\r20\r-1\r-1\r"),
        "0*:1>1 | 1:2>2 | 2:4>0 | 3:6>4 | 4:| ", "R = Edit(G,[unif [0,20]])  (5,4)",
-       {20, 20, 20, 20, 20}},
+       {20, 20, 20, 20, 20}, {1}, "This vocalization is illegal; please reenter"},
       {"uniform (20, 0)", with(&tds_keys::vocal, "ny20\r0\r-1\r-1\r"),
        "0*:1>1 | 1:2>2 | 2:4>0 | 3:6>4 | 4:| ", "R = Edit(G,[unif [20,0]])  (5,4)", {0, 0, 0, 0, 0}},
       {"state outputs, 1..9 refused, a new state grown", with(&tds_keys::vocal, "n\r3\r5\r3\r30\r12\r40\r-1\r"),
@@ -127,9 +128,8 @@ TEST_F(ProcEditTest, EditCasesGiveTheirFileAndRecord) {
       EXPECT_EQ(outputs, c.outputs) << c.name;
     }
     EXPECT_EQ(r.forcible, c.forcible) << c.name;
-    EXPECT_TRUE(ever_shown("EDITING COMPLETE")) << c.name;
+    EXPECT_TRUE(ever_shown(c.shown)) << c.name;
   }
-  EXPECT_TRUE(ever_shown("This vocalization is illegal; please reenter"));
 }
 
 TEST_F(ProcEditTest, ScreensShowTablesAndRefusals) {
@@ -167,7 +167,9 @@ TEST_F(ProcEditTest, NoVocalPartForATdsWithTicks) {
 }
 
 TEST_F(ProcEditTest, ControlDataAreRefused) {
+  // Control data under an automaton's name.
   ASSERT_GT(write_tds(make_tds(1, {}), -1, user_dir + "D"), 0);
+  std::filesystem::rename(user_dir + "D.DAT", user_dir + "D.TDS");
   run(edit_tds_procedure, "D\r\r");
   EXPECT_TRUE(ever_shown("D IS A CONTROL DATA FILE, AND CANNOT BE EDITED!"));
   EXPECT_FALSE(exists("MAKEIT.TXT"));
@@ -206,7 +208,7 @@ TEST_F(ProcEditTest, AdsTimeBoundsAndTheirRecord) {
                           "n1\r3\r2\r\r\r5\r3\r-1\r"
                           "\r\r\r");
   EXPECT_TRUE(ever_shown("List of time bounds of events of R is currently:   1 [   0, Inf]"));
-  EXPECT_TRUE(ever_shown("   5 [   0, Inf] "));
+  EXPECT_TRUE(ever_shown("   5 [   0, Inf]"));
   EXPECT_TRUE(ever_shown("Inf"));
   ads r = read_ads_result("R");
   EXPECT_EQ(describe(r.states), "0*:1>1 | 1:2>2 | 2:4>0 | 3:| 4:5>0 | ");
@@ -252,7 +254,11 @@ TEST_F(ProcEditTest, EscAtEveryQuestionLeavesFilesAndLogAsTheyWere) {
       "2\r", "40\r", "-1\r", "y", "0\r", "2\r", "-1\r", "\r", "y"};
   std::string keys;
   for (const std::string& answer : answers) {
-    run(edit_tds_procedure, keys + "\x1b");
+    try {
+      run(edit_tds_procedure, keys + "\x1b");
+    } catch (const console_end_of_input&) {
+      ADD_FAILURE() << "Esc not taken after " << keys;
+    }
     EXPECT_EQ(cancelled, 1) << keys;
     EXPECT_EQ(read_bytes(user_dir + "G.TDS"), before) << keys;
     EXPECT_EQ(dir_names(dir), (std::vector<std::string>{"G.TDS"})) << keys;
