@@ -57,6 +57,12 @@ long asked(long value, const int& key) {
   return value;
 }
 
+// A part starts on a cleared screen when its first lines would reach the
+// legend rows.
+void make_room(int rows) {
+  if (cursor_row() + rows > 21) clear_screen();
+}
+
 void next_row() {
   set_column(0);
   new_line();
@@ -74,17 +80,24 @@ std::function<long(int&, const std::vector<long>&)> number_in(long lowest, long 
   };
 }
 
-// Lines of instructions above an entry; redrawn at the top when entries
-// reach the bottom.
+// Lines of instructions above an entry, begun on a cleared screen when
+// little room is left. When the entries reach the bottom the lines are
+// redrawn at the top, and everything that stood above the entries goes.
 struct entry_text {
   std::vector<std::string> lines;
-  void show() const { put_lines(lines); }
+  int top = 0;
+  void show() {
+    if (cursor_row() > 12) clear_screen();
+    top = cursor_row();
+    put_lines(lines);
+  }
   void redraw() const {
     clear_screen();
     put_lines(lines);
     esc_hint();
   }
-  int rows() const { return static_cast<int>(lines.size()); }
+  // Rows an entry's heading takes, from the top of the screen.
+  int rows() const { return top + static_cast<int>(lines.size()); }
 };
 
 template <class A>
@@ -103,11 +116,12 @@ struct edit_dialog {
   // --- Marker states ------------------------------------------------------------
 
   void marker_states() {
+    make_room(4);
     put_text(format_text("List of marker states of %s is currently: ", name()));
     marker_table(states());
     next_row();
     if (ask_yes("OK?  (*y/n)  ")) return;
-    const entry_text mark{{"Enter states of " + name() + " to be newly marked.  New states not in",
+    entry_text mark{{"Enter states of " + name() + " to be newly marked.  New states not in",
                            "current structure may be listed if required (type -1 to quit).",
                            "To mark all states, enter '*':"}};
     mark.show();
@@ -119,7 +133,7 @@ struct edit_dialog {
       return true;
     }));
     next_row();
-    const entry_text unmark{{"Enter old marker states to be unmarked (type -1 to quit).",
+    entry_text unmark{{"Enter old marker states to be unmarked (type -1 to quit).",
                              "To unmark all states, enter '*':"}};
     unmark.show();
     fields = first_field(create_list_layout);
@@ -169,12 +183,12 @@ struct edit_dialog {
     next_row();
     if (ask_yes("Current transition list OK?  (*y/n)  ")) return;
     script().transitions_edited = true;
-    const entry_text add{{"Enter new transitions to adjoin.",
+    entry_text add{{"Enter new transitions to adjoin.",
                           "To add multiple transitions, enter * for Source state.",
                           "New source or target states may be introduced as needed;",
                           "type -1 to quit:"}};
     add.show();
-    entered(enter_rows(add.rows(), [&] { add.show(); },
+    entered(enter_rows(add.rows(), [&] { put_lines(add.lines); },
                        transition_fields(max_edit_state - 1, max_edit_state - 1),
                        [&](const std::vector<long>& v) {
                          const edit_transition t = transition_of(v);
@@ -182,11 +196,11 @@ struct edit_dialog {
                          script().added.push_back(t);
                        }));
     next_row();
-    const entry_text remove{{"Enter old transitions to delete.",
+    entry_text remove{{"Enter old transitions to delete.",
                              "To delete multiple transitions, enter * for Source state (type -1 "
                              "to quit):"}};
     remove.show();
-    entered(enter_rows(remove.rows(), [&] { remove.show(); },
+    entered(enter_rows(remove.rows(), [&] { put_lines(remove.lines); },
                        transition_fields(max_edit_state, max_edit_state),
                        [&](const std::vector<long>& v) {
                          const edit_transition t = transition_of(v);
@@ -206,7 +220,7 @@ struct edit_dialog {
   // --- Forcible events ------------------------------------------------------------
 
   // Labels side by side until -1, each read by `ask`.
-  std::vector<uint16_t> labels_entered(const entry_text& text,
+  std::vector<uint16_t> labels_entered(entry_text text,
                                        const std::function<long(int&)>& ask) {
     text.show();
     std::vector<uint16_t> labels;
@@ -220,6 +234,7 @@ struct edit_dialog {
   }
 
   void forcible_events(const event_list& forcible) {
+    make_room(4);
     put_text(format_text("List of forcible events of %s is currently: ", name()));
     forcible_table(forcible);
     next_row();
@@ -228,7 +243,7 @@ struct edit_dialog {
     const std::vector<uint16_t> added = labels_entered(
         {{format_text("Enter new forcible events of %s (type -1 to quit):", name())}},
         [&](int& key) { return ask_listed_event(key, max_edit_state, used); });
-    const entry_text old_text{{"Enter old forcible events to delete (type -1 to quit):"}};
+    entry_text old_text{{"Enter old forcible events to delete (type -1 to quit):"}};
     std::vector<uint16_t> deleted;
     if constexpr (std::is_same_v<A, tds>)
       deleted = labels_entered(old_text, [&](int& key) {
@@ -249,17 +264,18 @@ struct edit_dialog {
   }
 
   void vocal_outputs() {
+    make_room(4);
     put_text(format_text("List of vocal states of %s is currently:", name()));
     vocal_table(states());
     next_row();
     if (ask_yes("OK?  (*y/n)  ")) return;
     if (ask_no("Make uniform alteration in a vocal state output?  (y/*n)  ")) {
-      const entry_text uniform{{"Enter list of vocal state output pairs.",
+      entry_text uniform{{"Enter list of vocal state output pairs.",
                                 "To make all states with Old output silent, enter 0 for New output.",
                                 "Type -1 to quit:"}};
       uniform.show();
       std::vector<pair_entry> pairs;
-      entered(enter_rows(uniform.rows(), [&] { uniform.show(); },
+      entered(enter_rows(uniform.rows(), [&] { put_lines(uniform.lines); },
                          {{0, "Old output:  ", number_in(-1, max_user_event)},
                           {25, "New output:  ", number_in(-1, max_user_event)}},
                          [&](const std::vector<long>& v) {
@@ -272,10 +288,10 @@ struct edit_dialog {
       script().uniform = pairs;
       clear_screen();
     }
-    const entry_text outputs{{"For each state output to be altered, enter state and new output.",
+    entry_text outputs{{"For each state output to be altered, enter state and new output.",
                               "To make State silent, enter Output 0.", "Type -1 to quit:"}};
     outputs.show();
-    entered(enter_rows(outputs.rows(), [&] { outputs.show(); },
+    entered(enter_rows(outputs.rows(), [&] { put_lines(outputs.lines); },
                        {{0, " State:  ", number_in(-1, max_edit_state)},
                         {25, "Vocal Output:  ", number_in(-1, max_user_event)}},
                        [&](const std::vector<long>& v) {
@@ -291,17 +307,18 @@ struct edit_dialog {
   // --- Time bounds (ADS) -------------------------------------------------------------
 
   void time_bounds() {
+    make_room(4);
     put_text(format_text("List of time bounds of events of %s is currently:", name()));
     time_bound_table(automaton.bounds);
     next_row();
     if (ask_yes("OK?  (*y/n)  ")) return;
-    const entry_text text{{"For events time bounds to be altered, enter event and new time bounds.",
+    entry_text text{{"For events time bounds to be altered, enter event and new time bounds.",
                            "   Lower Time Bound      : RETURN signifies 0",
                            "   Upper Time Bound      : RETURN signifies Infinity", "Type -1 to quit:"}};
     text.show();
     const event_list used = used_events(states());
     entered(enter_rows(
-        text.rows(), [&] { text.show(); },
+        text.rows(), [&] { put_lines(text.lines); },
         {{0, " Event:  ",
           [&](int& key, const std::vector<long>&) {
             return ask_listed_event(key, max_user_event, used);
@@ -355,6 +372,7 @@ struct edit_dialog {
   }
 
   void deleted_states() {
+    make_room(4);
     if (!ask_no(format_text("Delete any states from %s?  (y/*n)  ", name()))) return;
     put_lines({format_text("Enter states of %s to delete", name()), "To quit, enter -1"});
     state_list deleted;
