@@ -107,14 +107,6 @@ uint64_t max_out_degree(const state_array& states) {
   return most;
 }
 
-// Forcible labels of an ADS in list order.
-event_list forcible_labels(const time_bound_list& bounds) {
-  event_list labels;
-  for (const time_bound& b : bounds)
-    if (b.forcible) labels.push_back(b.event);
-  return labels;
-}
-
 bool consistent(const state_array& first, const event_list& first_forcible,
                 const state_array& second, const event_list& second_forcible) {
   event_list only_first, only_second;
@@ -136,6 +128,13 @@ bool interleave_and_meet(state_array& first, state_array& second, state_array& p
 }
 
 }  // namespace
+
+event_list forcible_labels(const time_bound_list& bounds) {
+  event_list labels;
+  for (const time_bound& b : bounds)
+    if (b.forcible) labels.push_back(b.event);
+  return labels;
+}
 
 int32_t find_pair_state(const product_maps& maps, int32_t x1, int32_t x2) {
   if (x1 < 0 || x2 < 0 || x1 >= maps.first_count || x2 >= maps.second_count) return -1;

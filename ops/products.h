@@ -111,6 +111,9 @@ void event_union(event_list& list, const event_list& more);
 // list := list \ labels.
 void event_remove(event_list& list, const event_list& labels);
 
+// The forcible labels of an ADS, ascending like its bounds.
+event_list forcible_labels(const time_bound_list& bounds);
+
 // True when the forcible events agree on the labels both operands use.
 bool forcible_consistent(const tds& first, const tds& second);
 bool forcible_consistent(const ads& first, const ads& second);

@@ -95,11 +95,12 @@ void next_field(list_fields& fields) {
   }
 }
 
-bool enter_labels(event_list& labels, list_fields& fields, const std::function<void()>& redraw) {
+bool enter_labels(event_list& labels, list_fields& fields, const std::function<void()>& redraw,
+                  bool tick_allowed) {
   for (;;) {
     place_field(fields, redraw);
     int key = 0;
-    long label = ask_number(key, -1, max_user_event);
+    long label = tick_allowed ? ask_number(key, -1, max_user_event) : ask_event_label(key);
     if (escaped(key)) return false;
     if (label == -1) return true;
     insert_event(labels, static_cast<uint16_t>(label));

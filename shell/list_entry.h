@@ -46,9 +46,11 @@ void next_field(list_fields& fields);
 // heading is redrawn. Gives the row for the next entry.
 int entry_row(int heading_rows, const std::function<void()>& heading);
 
-// Labels -1..999 into `labels` (sorted, repeats ignored) until -1. False
-// after Esc, which sets `cancelled`.
-bool enter_labels(event_list& labels, list_fields& fields, const std::function<void()>& redraw);
+// Labels -1..999 into `labels` (sorted, repeats ignored) until -1; without
+// tick, 0 is not accepted (the labels of an ADS). False after Esc, which sets
+// `cancelled`.
+bool enter_labels(event_list& labels, list_fields& fields, const std::function<void()>& redraw,
+                  bool tick_allowed = true);
 
 // Lower and upper bounds for each label (ascending, no tick); inserted into
 // `bounds`. A label already bounded is reported and left as it was. Esc sets

@@ -22,14 +22,14 @@
 
 static menu_entry ttg_entries[] = {
     {"0", create_tds_procedure},
-    {"1\r", nullptr},  // selfloop_tds_procedure
-    {"10", nullptr},   // complement_tds_procedure
+    {"1\r", selfloop_tds_procedure},
+    {"10", complement_tds_procedure},
     {"11", localize_procedure},
     {"2", trim_tds_procedure},
     {"3", sync_procedure},
     {"4", meet_procedure},
     {"5", supcon_procedure},
-    {"6", nullptr},    // mutex_tds_procedure
+    {"6", mutex_tds_procedure},
     {"7", condat_procedure},
     {"8", supreduce_procedure},
     {"9", minstate_procedure},
@@ -40,7 +40,7 @@ static menu_entry ttg_entries[] = {
     {"H2", nullptr},   // hiconsis_procedure
     {"H3", nullptr},   // higen_procedure
     {"H4", nullptr},   // allevents_procedure
-    {"H5", nullptr},   // sanity_procedure (not listed on the screen)
+    {"H5", sanity_procedure},  // not listed on the screen
     {"R1", nullptr},   // supnorm_procedure
     {"I", isomorph_tds_procedure},
     {"N", nonconflict_procedure},
@@ -63,12 +63,12 @@ static menu_entry ttg_entries[] = {
 
 static menu_entry atg_entries[] = {
     {"0", create_ads_procedure},
-    {"1", nullptr},   // selfloop_ads_procedure
+    {"1", selfloop_ads_procedure},
     {"2", trim_ads_procedure},
     {"3", timed_graph_procedure},
     {"4", comp_procedure},
-    {"5", nullptr},   // mutex_ads_procedure
-    {"6", nullptr},   // complement_ads_procedure
+    {"5", mutex_ads_procedure},
+    {"6", complement_ads_procedure},
     {"I", isomorph_ads_procedure},
     {"E", edit_ads_procedure},
     {"B", recode_ads_procedure},

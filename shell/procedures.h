@@ -33,5 +33,12 @@ void show_dat_procedure();     // TTG SA
 void show_txt_procedure();     // TTG SX
 void edit_tds_procedure();     // TTG E
 void edit_ads_procedure();     // ATG E
+void selfloop_tds_procedure(); // TTG 1
+void selfloop_ads_procedure(); // ATG 1
+void complement_tds_procedure(); // TTG 10
+void complement_ads_procedure(); // ATG 6
+void mutex_tds_procedure();    // TTG 6
+void mutex_ads_procedure();    // ATG 5
+void sanity_procedure();       // TTG H5
 // The text viewer of Show: the file at `path` page by page under `name`.
 void text_viewer(const std::string& path, const std::string& name);

@@ -61,6 +61,27 @@ struct file_template_request {
   name_slot templ, result;
 };
 
+// Selfloop and Complement: the labels adjoined (or the auxiliary labels of
+// the complement), their bounds as entered (ADS form) and the forcible ones
+// among them.
+struct label_request {
+  name_slot operand, result;
+  event_list labels;
+  time_bound_list bounds;
+  event_list new_forcible;
+};
+
+// Mutex: the operands, the result and the excluded state pairs, sorted.
+struct mutex_request {
+  name_slot first, second, result;
+  pair_list pairs;
+};
+
+// The sanity check: the TDS to check.
+struct check_request {
+  name_slot operand;
+};
+
 // Show: the file to look at.
 struct show_request {
   name_slot operand;
@@ -99,6 +120,13 @@ void run_file_aas(const file_template_request& request);
 // FD option 2: every template of the user directory.
 void run_file_all_ats();
 void run_file_all_aas();
+void run_selfloop_tds(const label_request& request);
+void run_selfloop_ads(const label_request& request);
+void run_complement_tds(const label_request& request);
+void run_complement_ads(const label_request& request);
+void run_mutex_tds(const mutex_request& request);
+void run_mutex_ads(const mutex_request& request);
+void run_sanity(const check_request& request);
 void run_show_tds(const show_request& request);
 void run_show_ads(const show_request& request);
 void run_show_dat(const show_request& request);

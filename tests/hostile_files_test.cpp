@@ -264,6 +264,43 @@ TEST(KilledRun, TerminatedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_FALSE(fs::exists(user + "/MAKEIT.TXT"));
 }
 
+// SIGTERM at points spread over a whole run that writes a large result:
+// wherever it lands, no temporary is left behind, and the old file is either
+// as it was or replaced whole by the new result.
+TEST(KilledRun, TerminatedAtManyPointsLeavesNoTemporary) {
+  temp_dir dir;
+  const std::string user = prepared_dir(dir);
+  auto ring = [](int32_t n, uint16_t label) {
+    tds t;
+    t.states.resize(static_cast<std::size_t>(n));
+    for (int32_t s = 0; s < n; ++s) t.states[s].trans.push_back(des_tran{(s + 1) % n, label});
+    return t;
+  };
+  ASSERT_GT(write_tds(ring(500, 1), 0, user + "/A"), 0);
+  ASSERT_GT(write_tds(ring(500, 3), 0, user + "/B"), 0);
+  ASSERT_GT(write_tds(ring(3, 5), 0, user + "/BIG"), 0);
+  const std::vector<unsigned char> old_file = read_bytes(user + "/BIG.TDS");
+  const std::string keys = " t3a\rb\rbig\ry";
+
+  const auto started = std::chrono::steady_clock::now();
+  wait_status(start_vork(dir.path, "k", keys));
+  const auto whole_run = std::chrono::steady_clock::now() - started;
+  const std::vector<unsigned char> new_file = read_bytes(user + "/BIG.TDS");
+  ASSERT_NE(new_file, old_file);
+
+  constexpr int points = 25;
+  for (int k = 1; k <= points; ++k) {
+    write_bytes(user + "/BIG.TDS", old_file);
+    child c = start_vork(dir.path, "k", keys);
+    std::this_thread::sleep_for(whole_run * k / points);
+    ::kill(c.pid, SIGTERM);
+    wait_status(c);
+    EXPECT_FALSE(has_temporary(user)) << "point " << k;
+    const std::vector<unsigned char> now = read_bytes(user + "/BIG.TDS");
+    EXPECT_TRUE(now == old_file || now == new_file) << "point " << k;
+  }
+}
+
 // A leftover of a process that no longer runs is removed at start-up; the
 // directory listing never shows temporary files.
 TEST(KilledRun, LeftoverTemporaryIsRemovedAtStartUp) {

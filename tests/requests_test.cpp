@@ -155,6 +155,38 @@ TEST_F(RequestsTest, EveryProcedureFromItsRequestAsFromItsKeys) {
                                             {slot_for("TMACH1", ".AAS"), ads_slot("TMACH1")});
        }},
       {"FD all", file_ats_procedure, "2\r\r", [] { run_procedure(run_file_all_ats); }},
+      {"Selfloop", selfloop_tds_procedure, "MACH1\rnR\r0\r13\r-1\r13\r-1\r\r",
+       [] {
+         run_request<label_request>(run_selfloop_tds,
+                                    {tds_slot("MACH1"), tds_slot("R"), {0, 13}, {}, {13}});
+       }},
+      {"ASelfloop", selfloop_ads_procedure, "TMACH1\rnR\r13\r-1\r2\r13\r-1\r",
+       [] {
+         run_request<label_request>(
+             run_selfloop_ads,
+             {ads_slot("TMACH1"), ads_slot("R"), {13}, {{13, 2, max_time_bound, 0}}, {13}});
+       }},
+      {"Complement", complement_tds_procedure, "MACH1\rR\rn99\r-1\r-1\r\r",
+       [] {
+         run_request<label_request>(run_complement_tds,
+                                    {tds_slot("MACH1"), tds_slot("R"), {99}, {}, {}});
+       }},
+      {"AComplement", complement_ads_procedure, "TMACH1\rR\rn13\r-1\r2\r-1\r\r",
+       [] {
+         run_request<label_request>(
+             run_complement_ads,
+             {ads_slot("TMACH1"), ads_slot("R"), {13}, {{13, 2, max_time_bound, 0}}, {}});
+       }},
+      {"Mutex", mutex_tds_procedure, "MACH1\rMACH2\rR\r1\r1\r-1\r\r",
+       [] {
+         run_request<mutex_request>(
+             run_mutex_tds, {tds_slot("MACH1"), tds_slot("MACH2"), tds_slot("R"), {{1, 1}}});
+       }},
+      {"AMutex", mutex_ads_procedure, "TMACH1\rTMACH2\rR\r1\r1\r-1\r\r",
+       [] {
+         run_request<mutex_request>(
+             run_mutex_ads, {ads_slot("TMACH1"), ads_slot("TMACH2"), ads_slot("R"), {{1, 1}}});
+       }},
   };
   const directory_state start = snapshot();
   for (const request_case& c : cases) {
