@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ops/edit.h"
+#include "ops/products.h"
 #include "ops/reach.h"
 #include "shell/checks.h"
 #include "shell/console.h"
@@ -250,7 +251,9 @@ struct edit_dialog {
         return ask_listed_event(key, max_edit_state, automaton.forcible);
       });
     else
-      deleted = labels_entered(old_text, [](int& key) { return ask_number(key, -1, max_edit_state); });
+      // Any label may be named, but only labels: a larger number would be
+      // taken modulo 2^16 for some other label.
+      deleted = labels_entered(old_text, [](int& key) { return ask_number(key, -1, max_user_event); });
     edit_forcible(automaton, log, added, deleted);
     script().forcible_added = added;
     script().forcible_deleted = deleted;
@@ -432,10 +435,7 @@ struct edit_dialog {
         if (!has_tick(states())) vocal_outputs();
       } else {
         cut_side_list(automaton, script().transitions_edited);
-        event_list forcible;
-        for (const time_bound& b : automaton.bounds)
-          if (b.forcible) forcible.push_back(b.event);
-        forcible_events(forcible);
+        forcible_events(forcible_labels(automaton.bounds));
         time_bounds();
       }
       deleted_states();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ops/edit.h"
+#include "ops/products.h"
 #include "ops/reach.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
@@ -147,6 +148,26 @@ TEST_F(ProcEditTest, ScreensShowTablesAndRefusals) {
         "State 9 is not in R!"})
     EXPECT_TRUE(ever_shown(text)) << text;
   EXPECT_EQ(makeit(), "R = Edit(G)  (5,4)\n\n");
+}
+
+TEST_F(ProcEditTest, LongTablesPageOnEnter) {
+  // 300 marked states fill more than one screen; 300 vocal states too.
+  tds g;
+  g.states.resize(300);
+  for (des_state& s : g.states) {
+    s.status |= marked_flag;
+    set_vocal_field(s, 11);
+  }
+  ASSERT_GT(write_tds(g, 0, user_dir + "G"), 0);
+  tds_keys keys;
+  keys.marks = "\r\r";   // the page, then OK
+  keys.vocal = "\r\r\r";  // two pages, then OK
+  run(edit_tds_procedure, keys.all());
+  EXPECT_TRUE(ever_shown("Press <Enter> to page marker state table"));
+  EXPECT_TRUE(ever_shown("  Press <Enter> to page state output table"));
+  EXPECT_TRUE(ever_shown("298    299"));
+  EXPECT_TRUE(ever_shown("[  298, 11] [  299, 11]"));
+  EXPECT_EQ(makeit(), "R = Edit(G)  (300,0)\n\n");
 }
 
 TEST_F(ProcEditTest, NoNewNameOverwritesTheFirstFile) {
@@ -509,10 +530,7 @@ void ProcEditTest::random_sessions(void (*procedure)(), bool is_tds) {
       if (!tick) edit.vocal();
     } else {
       cut_side_list(edit.work, edit.script.transitions_edited);
-      event_list forcible;
-      for (const time_bound& b : edit.work.bounds)
-        if (b.forcible) forcible.push_back(b.event);
-      edit.forcible(forcible);
+      edit.forcible(forcible_labels(edit.work.bounds));
       edit.bounds();
     }
     edit.deletions();
