@@ -46,7 +46,8 @@ std::string logged(const std::string& text, int indent) {
     if (c == '\n') {
       column = 0;
     } else if (column >= 75) {
-      out += "\n" + std::string(static_cast<std::size_t>(indent), ' ');
+      out += '\n';
+      out.append(static_cast<std::size_t>(indent), ' ');
       column = indent + 1;
     }
     out += c;
