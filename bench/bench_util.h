@@ -51,7 +51,7 @@ inline bool sync_all(std::vector<tds> parts, tds& out) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     tds next;
     product_maps maps;
-    if (!sync_product(out, parts[i], next, maps)) return false;
+    sync_product(out, parts[i], next, maps);
     out = std::move(next);
   }
   return true;

@@ -42,12 +42,11 @@ measurement run(int k, int capacity) {
   tds plant, spec, sup, control;
   if (!build_family(k, capacity, plant, spec)) return m;
   if (supcon(plant, spec, sup) != supcon_status::done) return m;
-  if (!reduction_control_data(plant.states, sup.states, nullptr, control)) return m;
+  reduction_control_data(plant.states, sup.states, nullptr, control);
   reduction_graph g_plant, g_sup;
   disabled_table disabled;
-  if (!make_reduction_graph(plant.states, true, g_plant) ||
-      !make_reduction_graph(sup.states, false, g_sup) ||
-      !make_disabled_table(control.states, static_cast<int32_t>(sup.states.size()), disabled))
+  make_disabled_table(control.states, static_cast<int32_t>(sup.states.size()), disabled);
+  if (!make_reduction_graph(plant.states, true, g_plant) || !make_reduction_graph(sup.states, false, g_sup))
     return m;
   m.supervisor = static_cast<int64_t>(sup.states.size());
   double cpu_begin = cpu_seconds();

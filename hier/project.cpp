@@ -191,24 +191,17 @@ void build_projection(state_array& states, const label_set& erased) {
 
 }  // namespace
 
-bool subset_project(state_array& states, const event_list& null_labels) {
+void subset_project(state_array& states, const event_list& null_labels) {
   const std::size_t n = states.size();
   label_set erased;
   for (uint16_t e : null_labels) erased.set(e);
   bool erasing = false;
   for (const des_state& s : states)
     for (const des_tran& t : s.trans) {
-      if (t.target < 0 || static_cast<std::size_t>(t.target) >= n) return true;
+      if (t.target < 0 || static_cast<std::size_t>(t.target) >= n) return;
       if (erased[t.event]) erasing = true;
     }
-  if (!erasing) return true;
-  try {
-    build_projection(states, erased);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
-  return true;
+  if (erasing) build_projection(states, erased);
 }
 
 event_list null_list_of_image(const state_array& states, const event_list& image) {
@@ -219,10 +212,9 @@ event_list null_list_of_image(const state_array& states, const event_list& image
 
 namespace {
 
-bool reach_and_minimize(state_array& states, event_list& forcible) {
+void reach_and_minimize(state_array& states, event_list& forcible) {
   reach_tds(states, forcible);
-  if (mem_error) return false;
-  return minimize_states(states);
+  minimize_states(states);
 }
 
 // Null labels per subset construction, chosen by the state count at entry:
@@ -234,8 +226,11 @@ constexpr std::size_t pairs_below = 1000;
 
 }  // namespace
 
-bool project_events(const event_list& null_labels, state_array& states, event_list& forcible) {
-  if (null_labels.empty()) return reach_and_minimize(states, forcible);
+void project_events(const event_list& null_labels, state_array& states, event_list& forcible) {
+  if (null_labels.empty()) {
+    reach_and_minimize(states, forcible);
+    return;
+  }
   const std::size_t entry_count = states.size();
   const std::size_t group = entry_count < all_at_once_below ? null_labels.size()
                             : entry_count < pairs_below   ? 2
@@ -243,15 +238,9 @@ bool project_events(const event_list& null_labels, state_array& states, event_li
   event_list part;
   for (std::size_t i = 0; i < null_labels.size(); i += group) {
     std::size_t end = std::min(i + group, null_labels.size());
-    try {
-      part.assign(null_labels.begin() + static_cast<std::ptrdiff_t>(i),
-                  null_labels.begin() + static_cast<std::ptrdiff_t>(end));
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return false;
-    }
-    if (!subset_project(states, part)) return false;
-    if (states.size() >= 2 && !reach_and_minimize(states, forcible)) return false;
+    part.assign(null_labels.begin() + static_cast<std::ptrdiff_t>(i),
+                null_labels.begin() + static_cast<std::ptrdiff_t>(end));
+    subset_project(states, part);
+    if (states.size() >= 2) reach_and_minimize(states, forcible);
   }
-  return true;
 }

@@ -16,9 +16,9 @@
 // is subset k, marked when a member is, with one transition per label that
 // leaves it; vocal outputs and timer data are not carried. When no transition
 // carries a label of the list, or when a target lies outside 0..n-1, the
-// automaton is left exactly as it was. False when memory ran out (mem_error
-// set, automaton as it was).
-bool subset_project(state_array& states, const event_list& null_labels);
+// automaton is left exactly as it was. Out of memory throws std::bad_alloc
+// (automaton as it was).
+void subset_project(state_array& states, const event_list& null_labels);
 
 // The null list that retains the labels of `image`: every label on a
 // transition of the automaton that is not in the image list, ascending.
@@ -30,6 +30,5 @@ event_list null_list_of_image(const state_array& states, const event_list& image
 // each group is one subset_project and then, when the result has two states
 // or more, reach_tds and minimize_states. An empty list only reaches and
 // minimizes. The caller has removed the null labels from the forcible list;
-// reach_tds may remove more. False when memory ran out (mem_error set; the
-// automaton is then left part way).
-bool project_events(const event_list& null_labels, state_array& states, event_list& forcible);
+// reach_tds may remove more. Out of memory throws std::bad_alloc.
+void project_events(const event_list& null_labels, state_array& states, event_list& forcible);

@@ -75,12 +75,9 @@ condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool
   control = tds();
   controllable = true;
   if (!forcible_consistent(plant, supervisor)) return condat_status::inconsistent_forcible;
-  try {
+  {
     flat_product product;
-    if (!meet_product_flat(plant.states, supervisor.states, product) || mem_error) {
-      mem_error = 1;
-      return condat_status::out_of_memory;
-    }
+    meet_product_flat(plant.states, supervisor.states, product);
     release_pair_to_state(product.maps);
     std::vector<uint8_t> on_product(label_space, 0);
     for (const des_tran& t : product.trans) on_product[t.event] = 1;
@@ -90,10 +87,6 @@ condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool
     control.states = control_data(plant.states, supervisor.states, product, forcible);
     control.initial = -1;
     controllable = is_controllable(control.states);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    control = tds();
-    return condat_status::out_of_memory;
   }
   return condat_status::done;
 }

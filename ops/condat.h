@@ -28,10 +28,10 @@ state_array control_data(const state_array& plant, const state_array& supervisor
 // record that disables tick forces some label.
 bool is_controllable(const state_array& control);
 
-enum class condat_status { done, inconsistent_forcible, out_of_memory };
+enum class condat_status { done, inconsistent_forcible };
 
 // The whole computation: refused when the forcible events are not
 // consistent; else `control` gets the control data (initial word -1, no
-// forcible list) and `controllable` the verdict. Out of memory sets
-// mem_error and leaves `control` empty.
+// forcible list) and `controllable` the verdict. Out of memory throws
+// std::bad_alloc.
 condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool& controllable);

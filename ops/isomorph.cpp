@@ -39,13 +39,8 @@ bool same_bounds(const time_bound_list& a, const time_bound_list& b) {
 // The search and the check, once the side lists are found equal.
 bool isomorphic_states(const state_array& first, const state_array& second,
                        std::vector<int32_t>& correspondence) {
-  try {
-    if (!search_correspondence(first, second, correspondence)) return false;
-    return is_state_isomorphism(first, second, correspondence);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  if (!search_correspondence(first, second, correspondence)) return false;
+  return is_state_isomorphism(first, second, correspondence);
 }
 
 }  // namespace
@@ -160,11 +155,11 @@ bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& co
   return isomorphic_states(first.states, second.states, correspondence);
 }
 
-bool reverse_product(const state_array& first, const state_array& second, reversed_product& product) {
+void reverse_product(const state_array& first, const state_array& second, reversed_product& product) {
   product = reversed_product();
-  try {
+  {
     flat_product forward;
-    if (!meet_product_flat(first, second, forward)) return false;
+    meet_product_flat(first, second, forward);
     free_product_maps(forward.maps);
     const std::size_t n = forward.marked.size();
     product.start.assign(n + 1, 0);
@@ -178,12 +173,7 @@ bool reverse_product(const state_array& first, const state_array& second, revers
         product.trans[fill[static_cast<std::size_t>(t.target)]++] = des_tran{static_cast<int32_t>(j), t.event};
       }
     product.marked.swap(forward.marked);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    product = reversed_product();
-    return false;
   }
-  return true;
 }
 
 bool all_coreachable(const reversed_product& product) {
@@ -209,15 +199,8 @@ bool all_coreachable(const reversed_product& product) {
   return queue.size() == n;
 }
 
-bool check_nonconflict(const tds& first, const tds& second, bool& nonconflicting) {
-  nonconflicting = false;
-  try {
-    reversed_product product;
-    if (!reverse_product(first.states, second.states, product)) return false;
-    nonconflicting = all_coreachable(product);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
-  return true;
+bool is_nonconflicting(const tds& first, const tds& second) {
+  reversed_product product;
+  reverse_product(first.states, second.states, product);
+  return all_coreachable(product);
 }

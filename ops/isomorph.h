@@ -45,8 +45,7 @@ bool is_state_isomorphism(const state_array& first, const state_array& second,
 
 // Isomorphism of two TDS (equal forcible lists) or two ADS (equal time-bound
 // lists): the search, then the check that its correspondence really is an
-// isomorphism. `correspondence` gets one entry per first state. False with
-// mem_error set when memory ran out.
+// isomorphism. `correspondence` gets one entry per first state.
 bool is_isomorphic(const tds& first, const tds& second, std::vector<int32_t>& correspondence);
 bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& correspondence);
 
@@ -59,13 +58,12 @@ struct reversed_product {
   std::vector<des_tran> trans;
   std::vector<uint8_t> marked;
 };
-// False (mem_error set, product empty) when memory ran out.
-bool reverse_product(const state_array& first, const state_array& second, reversed_product& product);
+void reverse_product(const state_array& first, const state_array& second, reversed_product& product);
 
 // True when some marked state can be reached from every state (a product of
 // 0 states included).
 bool all_coreachable(const reversed_product& product);
 
-// Nonconflict: `nonconflicting` gets the verdict. False with mem_error set
-// when memory ran out.
-bool check_nonconflict(const tds& first, const tds& second, bool& nonconflicting);
+// Nonconflict: true when every reachable state of the meet can still reach
+// a marked state.
+bool is_nonconflicting(const tds& first, const tds& second);

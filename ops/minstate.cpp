@@ -229,16 +229,16 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
   return classes;
 }
 
-bool minimize_states(state_array& states) {
+void minimize_states(state_array& states) {
   const std::size_t n = states.size();
-  if (n == 0) return true;
+  if (n == 0) return;
   for (const des_state& s : states)
     for (const des_tran& t : s.trans)
-      if (t.target < 0 || static_cast<std::size_t>(t.target) >= n) return true;
-  try {
+      if (t.target < 0 || static_cast<std::size_t>(t.target) >= n) return;
+  {
     std::vector<int32_t> class_of;
     int32_t classes = state_classes(states, class_of);
-    if (static_cast<std::size_t>(classes) == n) return true;
+    if (static_cast<std::size_t>(classes) == n) return;
     if (!can_allocate(static_cast<std::size_t>(classes), sizeof(des_state))) throw std::bad_alloc();
     // Equivalent states have the same labels index by index with equivalent
     // targets, so the lowest member's transitions stand for the class.
@@ -254,9 +254,5 @@ bool minimize_states(state_array& states) {
       to.trans.erase(std::unique(to.trans.begin(), to.trans.end()), to.trans.end());
     }
     states.swap(quotient);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
   }
-  return true;
 }

@@ -25,6 +25,6 @@ int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of)
 // its members sorted and without repeats, clear scratch flags and no timer
 // data. When no two states are equivalent the array is left untouched. The
 // caller makes the automaton reachable first when it wants unreachable
-// states gone. An array with a target outside 0..n-1 is left untouched. False
-// when memory ran out (mem_error set, array untouched).
-bool minimize_states(state_array& states);
+// states gone. An array with a target outside 0..n-1 is left untouched.
+// Throws std::bad_alloc (array untouched) when memory runs out.
+void minimize_states(state_array& states);

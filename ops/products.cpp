@@ -119,12 +119,13 @@ bool consistent(const state_array& first, const event_list& first_forcible,
 
 // Steps shared by Sync and Comp: selfloops on the private labels of the other
 // operand, then the meet.
-bool interleave_and_meet(state_array& first, state_array& second, state_array& product,
+void interleave_and_meet(state_array& first, state_array& second, state_array& product,
                          product_maps& maps, pair_map_mode mode) {
   event_list only_first, only_second;
   event_difference(used_events(first), used_events(second), only_first, only_second);
-  if (!selfloop_events(first, only_second) || !selfloop_events(second, only_first)) return false;
-  return meet_product(first, second, product, maps, mode);
+  selfloop_events(first, only_second);
+  selfloop_events(second, only_first);
+  meet_product(first, second, product, maps, mode);
 }
 
 }  // namespace
@@ -183,10 +184,17 @@ namespace {
 // or state records.
 struct flat_sink {
   flat_product& product;
+  static uint64_t starts(uint64_t states, uint64_t share) { return std::min(states + 1, share / sizeof(uint64_t)); }
+  static uint64_t marks(uint64_t states, uint64_t share) { return std::min(states, share); }
+  static uint64_t trans_room(uint64_t trans, uint64_t share) { return std::min(trans, share / sizeof(des_tran)); }
+  static uint64_t reserve_bytes(uint64_t states, uint64_t trans, uint64_t share) {
+    return starts(states, share) * sizeof(uint64_t) + marks(states, share) +
+           trans_room(trans, share) * sizeof(des_tran);
+  }
   void reserve(uint64_t states, uint64_t trans, uint64_t share) {
-    reserve_large(product.start, static_cast<std::size_t>(std::min(states + 1, share / sizeof(uint64_t))));
-    reserve_large(product.marked, static_cast<std::size_t>(std::min(states, share)));
-    reserve_large(product.trans, static_cast<std::size_t>(std::min(trans, share / sizeof(des_tran))));
+    reserve_large(product.start, static_cast<std::size_t>(starts(states, share)));
+    reserve_large(product.marked, static_cast<std::size_t>(marks(states, share)));
+    reserve_large(product.trans, static_cast<std::size_t>(trans_room(trans, share)));
   }
   void add(const std::vector<des_tran>& list, bool marked) {
     if (product.start.empty()) product.start.push_back(0);
@@ -203,8 +211,12 @@ struct flat_sink {
 // Each record gets its list in one allocation of the exact size.
 struct record_sink {
   state_array& states;
+  static uint64_t records(uint64_t count, uint64_t share) { return std::min(count, share / sizeof(des_state)); }
+  static uint64_t reserve_bytes(uint64_t count, uint64_t, uint64_t share) {
+    return records(count, share) * sizeof(des_state);
+  }
   void reserve(uint64_t count, uint64_t, uint64_t share) {
-    reserve_large(states, static_cast<std::size_t>(std::min(count, share / sizeof(des_state))));
+    reserve_large(states, static_cast<std::size_t>(records(count, share)));
   }
   void add(const std::vector<des_tran>& list, bool marked) {
     make_room(states);
@@ -244,14 +256,19 @@ void walk_product(const state_array& first, const state_array& second, product_m
   // With the dense map the pairs bound the states: room for every state and
   // transition the operands allow, as far as a fair share of the memory
   // goes, spares the copies (and page faults) of growing. Room never
-  // touched costs no memory; where it cannot be had the lists just grow.
+  // touched costs no memory; where the address space cannot give it all
+  // (a process limit lower than the memory) the lists just grow.
   if (dense) {
-    try {
-      const uint64_t tran_bound = pairs * std::min(max_out_degree(first), max_out_degree(second));
-      const uint64_t share = memory_limit() / reservation_share;
-      reserve_large(codes, static_cast<std::size_t>(std::min(pairs, share / sizeof(pair_code))));
+    const uint64_t degree = std::min(max_out_degree(first), max_out_degree(second));
+    const uint64_t tran_bound =
+        degree == 0 || pairs <= std::numeric_limits<uint64_t>::max() / degree ? pairs * degree
+                                                                              : std::numeric_limits<uint64_t>::max();
+    const uint64_t share = memory_limit() / reservation_share;
+    const uint64_t code_room = std::min(pairs, share / sizeof(pair_code));
+    const uint64_t bytes = code_room * sizeof(pair_code) + Sink::reserve_bytes(pairs, tran_bound, share);
+    if (address_space_allows(static_cast<std::size_t>(bytes))) {
+      reserve_large(codes, static_cast<std::size_t>(code_room));
       sink.reserve(pairs, tran_bound, share);
-    } catch (const std::bad_alloc&) {
     }
   }
   codes.push_back(0);
@@ -356,66 +373,45 @@ void start_product(const state_array& first, const state_array& second, product_
 
 }  // namespace
 
-bool meet_product_flat(const state_array& first, const state_array& second,
+void meet_product_flat(const state_array& first, const state_array& second,
                        flat_product& product, pair_map_mode mode) {
   free_flat_product(product);
   start_product(first, second, product.maps);
-  if (first.empty() || second.empty()) return true;
-  try {
-    flat_sink sink{product};
-    walk_product(first, second, product.maps, mode, sink);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    free_flat_product(product);
-    return false;
-  }
-  return true;
+  if (first.empty() || second.empty()) return;
+  flat_sink sink{product};
+  walk_product(first, second, product.maps, mode, sink);
 }
 
-bool meet_product(const state_array& first, const state_array& second, state_array& product,
+void meet_product(const state_array& first, const state_array& second, state_array& product,
                   product_maps& maps, pair_map_mode mode) {
   free_states(product);
   start_product(first, second, maps);
-  if (first.empty() || second.empty()) return true;
-  try {
-    record_sink sink{product};
-    walk_product(first, second, maps, mode, sink);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    free_states(product);
-    free_product_maps(maps);
-    return false;
-  }
+  if (first.empty() || second.empty()) return;
+  record_sink sink{product};
+  walk_product(first, second, maps, mode, sink);
   product[0].status |= reached_flag;
   std::vector<pair_code>& codes = maps.state_to_pair;
   if (codes.capacity() - codes.size() > codes.size() / 4) codes.shrink_to_fit();
-  return true;
 }
 
-bool selfloop_events(state_array& states, const event_list& labels) {
-  if (labels.empty()) return true;
+void selfloop_events(state_array& states, const event_list& labels) {
+  if (labels.empty()) return;
   std::vector<des_tran> merged;
   for (std::size_t i = 0; i < states.size(); ++i) {
     des_state& s = states[i];
     const int32_t self = static_cast<int32_t>(i);
-    try {
-      merged.clear();
-      merged.reserve(s.trans.size() + labels.size());
-      auto t = s.trans.begin();
-      for (uint16_t e : labels) {
-        des_tran loop{self, e};
-        while (t != s.trans.end() && tran_less(*t, loop)) merged.push_back(*t++);
-        if (t != s.trans.end() && *t == loop) continue;
-        merged.push_back(loop);
-      }
-      merged.insert(merged.end(), t, s.trans.end());
-      s.trans.assign(merged.begin(), merged.end());
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return false;
+    merged.clear();
+    merged.reserve(s.trans.size() + labels.size());
+    auto t = s.trans.begin();
+    for (uint16_t e : labels) {
+      des_tran loop{self, e};
+      while (t != s.trans.end() && tran_less(*t, loop)) merged.push_back(*t++);
+      if (t != s.trans.end() && *t == loop) continue;
+      merged.push_back(loop);
     }
+    merged.insert(merged.end(), t, s.trans.end());
+    s.trans.assign(merged.begin(), merged.end());
   }
-  return true;
 }
 
 void event_difference(const event_list& a, const event_list& b, event_list& a_only,
@@ -445,27 +441,25 @@ bool forcible_consistent(const ads& first, const ads& second) {
                     forcible_labels(second.bounds));
 }
 
-bool meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
+void meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
               pair_map_mode mode) {
   result.initial = first.initial;  // results keep the first operand's initial word
   result.forcible.clear();
-  if (!meet_product(first.states, second.states, result.states, maps, mode)) return false;
+  meet_product(first.states, second.states, result.states, maps, mode);
   result.forcible = first.forcible;
   prune_event_list(result.forcible, used_events(result.states));
-  return true;
 }
 
-bool sync_product(tds& first, tds& second, tds& result, product_maps& maps,
+void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
                   pair_map_mode mode) {
   result.initial = first.initial;
   result.forcible.clear();
   free_states(result.states);
   free_product_maps(maps);
-  if (first.states.empty() || second.states.empty()) return true;
-  if (!interleave_and_meet(first.states, second.states, result.states, maps, mode)) return false;
+  if (first.states.empty() || second.states.empty()) return;
+  interleave_and_meet(first.states, second.states, result.states, maps, mode);
   result.forcible = first.forcible;
   event_union(result.forcible, second.forcible);
-  return true;
 }
 
 comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
@@ -482,10 +476,7 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
     time_bound_list().swap(result.bounds);
     return comp_status::bounds_violated;
   }
-  if (!interleave_and_meet(first.states, second.states, result.states, maps, mode)) {
-    time_bound_list().swap(result.bounds);
-    return comp_status::out_of_memory;
-  }
+  interleave_and_meet(first.states, second.states, result.states, maps, mode);
   return comp_status::done;
 }
 
@@ -499,12 +490,7 @@ bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
       if (it->upper < it->lower) return false;
       continue;
     }
-    try {
-      into.insert(it, b);
-    } catch (const std::bad_alloc&) {
-      mem_error = 1;
-      return true;
-    }
+    into.insert(it, b);
   }
   return true;
 }

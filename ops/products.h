@@ -56,9 +56,8 @@ void free_product_maps(product_maps& maps);
 // operand pairs with the k-th of the other. A state is marked when both components
 // are; no vocal output or timer data is carried; state 0 has `reached_flag`
 // set and every other state has clear scratch flags. An operand of 0 states
-// gives 0 states and empty maps. False when memory ran out (mem_error set,
-// product and maps empty).
-bool meet_product(const state_array& first, const state_array& second,
+// gives 0 states and empty maps. Out of memory throws std::bad_alloc.
+void meet_product(const state_array& first, const state_array& second,
                   state_array& product, product_maps& maps,
                   pair_map_mode mode = pair_map_mode::automatic);
 
@@ -76,7 +75,7 @@ struct flat_product {
 inline int32_t flat_state_count(const flat_product& product) {
   return static_cast<int32_t>(product.maps.state_to_pair.size());
 }
-bool meet_product_flat(const state_array& first, const state_array& second,
+void meet_product_flat(const state_array& first, const state_array& second,
                        flat_product& product, pair_map_mode mode = pair_map_mode::automatic);
 void free_flat_product(flat_product& product);
 
@@ -100,8 +99,7 @@ void reserve_large(std::vector<T>& list, std::size_t count) {
 }
 
 // Every state gets a selfloop on each label of the list (equal ones kept once).
-// False (mem_error set) when memory ran out.
-bool selfloop_events(state_array& states, const event_list& labels);
+void selfloop_events(state_array& states, const event_list& labels);
 
 // a_only = a \ b, b_only = b \ a, both sorted.
 void event_difference(const event_list& a, const event_list& b,
@@ -120,19 +118,19 @@ bool forcible_consistent(const ads& first, const ads& second);
 
 // Meet of two TDS: the product, with the first operand's forcible list cut to
 // the labels used in the result.
-bool meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
+void meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
               pair_map_mode mode = pair_map_mode::automatic);
 
 // Sync: each operand first gets selfloops on the labels only the other uses
 // (the operands are changed in memory), then the meet; the forcible list is
-// the union of both. False when memory ran out.
-bool sync_product(tds& first, tds& second, tds& result, product_maps& maps,
+// the union of both.
+void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
                   pair_map_mode mode = pair_map_mode::automatic);
 
 // Comp: Sync of two ADS with the time bounds merged.
-enum class comp_status { done, out_of_memory, bounds_violated };
-// On bounds_violated the result and maps are empty and mem_error is left
-// alone: the caller reports the empty interval and writes nothing.
+enum class comp_status { done, bounds_violated };
+// On bounds_violated the result and maps are empty: the caller reports the
+// empty interval and writes nothing.
 comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
                          pair_map_mode mode = pair_map_mode::automatic);
 

@@ -79,21 +79,17 @@ bool dequeue_state(state_queue& queue, int32_t& state) {
 void mark_reached(state_array& states, int32_t start) {
   std::size_t n = states.size();
   if (!in_range(start, n)) return;
-  try {
-    state_queue queue;
-    enqueue_state(queue, start);
-    int32_t s;
-    while (dequeue_state(queue, s)) {
-      for (const des_tran& t : states[s].trans) {
-        if (!in_range(t.target, n)) continue;
-        des_state& target = states[t.target];
-        if (target.status & reached_flag) continue;
-        target.status |= reached_flag;
-        enqueue_state(queue, t.target);
-      }
+  state_queue queue;
+  enqueue_state(queue, start);
+  int32_t s;
+  while (dequeue_state(queue, s)) {
+    for (const des_tran& t : states[s].trans) {
+      if (!in_range(t.target, n)) continue;
+      des_state& target = states[t.target];
+      if (target.status & reached_flag) continue;
+      target.status |= reached_flag;
+      enqueue_state(queue, t.target);
     }
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
   }
 }
 
@@ -104,23 +100,17 @@ void mark_coreachable(state_array& states) {
   std::size_t n = states.size();
   clear_flag(states, coreachable_flag);
   if (n == 0) return;
-  std::vector<std::size_t> first;
+  std::vector<std::size_t> first(n + 1, 0);
   std::vector<int32_t> sources;
-  try {
-    first.assign(n + 1, 0);
-    std::size_t total = 0;
-    for (const des_state& s : states)
-      for (const des_tran& t : s.trans)
-        if (in_range(t.target, n)) {
-          ++first[t.target + 1];
-          ++total;
-        }
-    for (std::size_t k = 0; k < n; ++k) first[k + 1] += first[k];
-    sources.resize(total);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return;
-  }
+  std::size_t total = 0;
+  for (const des_state& s : states)
+    for (const des_tran& t : s.trans)
+      if (in_range(t.target, n)) {
+        ++first[t.target + 1];
+        ++total;
+      }
+  for (std::size_t k = 0; k < n; ++k) first[k + 1] += first[k];
+  sources.resize(total);
   {
     std::vector<std::size_t> fill(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i < n; ++i)
@@ -131,7 +121,7 @@ void mark_coreachable(state_array& states) {
   for (std::size_t i = 0; i < n; ++i)
     if (is_marked(states[i])) {
       states[i].status |= coreachable_flag;
-      if (!enqueue_state(queue, static_cast<int32_t>(i))) return;
+      enqueue_state(queue, static_cast<int32_t>(i));
     }
   int32_t s;
   while (dequeue_state(queue, s)) {
@@ -139,7 +129,7 @@ void mark_coreachable(state_array& states) {
       des_state& source = states[sources[k]];
       if (source.status & coreachable_flag) continue;
       source.status |= coreachable_flag;
-      if (!enqueue_state(queue, sources[k])) return;
+      enqueue_state(queue, sources[k]);
     }
   }
 }
@@ -183,12 +173,7 @@ event_list used_events(const state_array& states) {
         ++distinct;
       }
   event_list used;
-  try {
-    used.reserve(distinct);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return used;
-  }
+  used.reserve(distinct);
   for (std::size_t e = 0; e < seen.size() && used.size() < distinct; ++e)
     if (seen[e]) used.push_back(static_cast<uint16_t>(e));
   return used;
@@ -207,26 +192,14 @@ void prune_time_bounds(time_bound_list& bounds, const event_list& used) {
 bool reach_states(state_array& states, std::vector<int64_t>* state_to_pair) {
   if (states.empty()) return false;
   mark_from_initial(states);
-  if (mem_error) return false;
-  try {
-    return cut_to_flagged(states, reached_flag, state_to_pair);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  return cut_to_flagged(states, reached_flag, state_to_pair);
 }
 
 bool trim_states(state_array& states, std::vector<int64_t>* state_to_pair) {
   if (states.empty()) return false;
   mark_from_initial(states);
   mark_coreachable(states);
-  if (mem_error) return false;
-  try {
-    return cut_to_flagged(states, scratch_flags, state_to_pair);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  return cut_to_flagged(states, scratch_flags, state_to_pair);
 }
 
 bool reach_tds(state_array& states, event_list& forcible) {
@@ -253,15 +226,15 @@ bool trim_ads(state_array& states, time_bound_list& bounds) {
   return true;
 }
 
-bool bfs_recode(state_array& states, std::vector<int32_t>& new_number) {
+void bfs_recode(state_array& states, std::vector<int32_t>& new_number) {
   std::size_t n = states.size();
   new_number.clear();
-  if (n == 0) return true;
+  if (n == 0) return;
   state_array recoded;
-  try {
-    new_number.assign(n, -1);
-    new_number[0] = 0;
-    int32_t next = 1;
+  new_number.assign(n, -1);
+  new_number[0] = 0;
+  int32_t next = 1;
+  {
     // The numbers themselves order the queue: state with number k is the
     // k-th discovered, so the order list doubles as the FIFO.
     std::vector<int32_t> order;
@@ -275,10 +248,6 @@ bool bfs_recode(state_array& states, std::vector<int32_t>& new_number) {
         }
     if (!can_allocate(order.size(), sizeof(des_state))) throw std::bad_alloc();
     recoded.resize(order.size());
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    new_number.clear();
-    return false;
   }
   for (std::size_t k = 0; k < n; ++k) {
     if (new_number[k] < 0) continue;
@@ -296,5 +265,4 @@ bool bfs_recode(state_array& states, std::vector<int32_t>& new_number) {
     to.trans.resize(out);
   }
   states.swap(recoded);
-  return true;
 }

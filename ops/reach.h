@@ -18,8 +18,7 @@ struct state_queue {
   std::vector<int32_t> items;
   std::size_t head = 0;
 };
-// Throws bad_alloc when the queue cannot grow (the operation using the queue
-// reports it); gives true.
+// Throws std::bad_alloc when the queue cannot grow; gives true.
 bool enqueue_state(state_queue& queue, int32_t state);
 // False when the queue is empty.
 bool dequeue_state(state_queue& queue, int32_t& state);
@@ -74,5 +73,5 @@ bool trim_ads(state_array& states, time_bound_list& bounds);
 // map old -> new (-1 for unreached states). Timer data and scratch flags are
 // dropped; marking and vocal outputs stay. Each list keeps its stored order
 // and only its targets change, so two targets under one label may come out
-// descending. False (mem_error set, array unchanged) when memory ran out.
-bool bfs_recode(state_array& states, std::vector<int32_t>& new_number);
+// descending. Throws std::bad_alloc (array unchanged) when memory runs out.
+void bfs_recode(state_array& states, std::vector<int32_t>& new_number);

@@ -375,65 +375,49 @@ void cut_bad_states(state_array& product) {
 bool trim_with_map(state_array& product, event_list& forcible,
                    std::vector<pair_code>& state_to_pair) {
   if (product.empty()) return false;
-  try {
-    std::vector<uint8_t> all(product.size(), 1), reached, coreached;
-    const record_view g{product};
-    mark_forward(g, all, reached);
-    reverse_graph rev;
-    build_reverse(g, rev);
-    mark_backward(g, rev, reached, coreached);
-    return keep_states(product, coreached, state_to_pair, forcible);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return false;
-  }
+  std::vector<uint8_t> all(product.size(), 1), reached, coreached;
+  const record_view g{product};
+  mark_forward(g, all, reached);
+  reverse_graph rev;
+  build_reverse(g, rev);
+  mark_backward(g, rev, reached, coreached);
+  return keep_states(product, coreached, state_to_pair, forcible);
 }
 
 void supcon_fixpoint(const state_array& plant, state_array& product, event_list& forcible,
                      std::vector<pair_code>& state_to_pair) {
   if (product.empty()) return;
-  try {
-    std::vector<uint8_t> keep;
-    fixpoint_keep(plant, record_view{product}, forcible, state_to_pair, keep);
-    if (!keep[0]) {
-      empty_product(product, forcible, state_to_pair);
-      return;
-    }
-    keep_states(product, keep, state_to_pair, forcible);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
+  std::vector<uint8_t> keep;
+  fixpoint_keep(plant, record_view{product}, forcible, state_to_pair, keep);
+  if (!keep[0]) {
+    empty_product(product, forcible, state_to_pair);
+    return;
   }
+  keep_states(product, keep, state_to_pair, forcible);
 }
 
 void copy_timer_data(state_array& product, const state_array& plant,
                      const std::vector<pair_code>& state_to_pair) {
   if (plant.empty()) return;
   const int64_t plant_count = static_cast<int64_t>(plant.size());
-  try {
-    for (std::size_t i = 0; i < product.size() && i < state_to_pair.size(); ++i) {
-      const des_state& x = plant[static_cast<std::size_t>(state_to_pair[i] % plant_count)];
-      des_state& s = product[i];
-      s.has_origin = x.has_origin;
-      s.origin = x.origin;
-      s.has_timers = x.has_timers;
-      s.timers = x.timers;
-    }
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
+  for (std::size_t i = 0; i < product.size() && i < state_to_pair.size(); ++i) {
+    const des_state& x = plant[static_cast<std::size_t>(state_to_pair[i] % plant_count)];
+    des_state& s = product[i];
+    s.has_origin = x.has_origin;
+    s.origin = x.origin;
+    s.has_timers = x.has_timers;
+    s.timers = x.timers;
   }
 }
 
 supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_counts* counts) {
   if (!forcible_consistent(plant, spec)) return supcon_status::inconsistent_forcible;
   result = tds();
-  try {
+  {
     // The product is only read, so it stays flat; records are made for the
     // states kept.
     flat_product product;
-    if (!meet_product_flat(plant.states, spec.states, product) || mem_error) {
-      mem_error = 1;
-      return supcon_status::out_of_memory;
-    }
+    meet_product_flat(plant.states, spec.states, product);
     release_pair_to_state(product.maps);
     const std::size_t n = product.marked.size();
     if (counts) {
@@ -476,14 +460,6 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
     }
     result.initial = plant.initial;  // results keep the first operand's initial word
     result.forcible = std::move(forcible);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    result = tds();
-    return supcon_status::out_of_memory;
-  }
-  if (mem_error) {
-    result = tds();
-    return supcon_status::out_of_memory;
   }
   return supcon_status::done;
 }

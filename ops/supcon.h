@@ -59,7 +59,7 @@ void supcon_fixpoint(const state_array& plant, state_array& product, event_list&
 void copy_timer_data(state_array& product, const state_array& plant,
                      const std::vector<pair_code>& state_to_pair);
 
-enum class supcon_status { done, inconsistent_forcible, out_of_memory };
+enum class supcon_status { done, inconsistent_forcible };
 
 struct supcon_counts {
   int64_t product_states = 0;       // explored: the meet of plant and spec
@@ -70,7 +70,7 @@ struct supcon_counts {
 // inconsistent_forcible, result untouched), the meet numbered breadth-first
 // from (0, 0), trim and fixpoint, the plant's forcible list cut to the labels
 // of the result, and the plant's timer data carried when its state 0 has an
-// origin (a plant made by the timed graph). Out of memory sets mem_error and
-// leaves the result empty. An empty result (0 states) is not an error.
+// origin (a plant made by the timed graph). Out of memory throws
+// std::bad_alloc. An empty result (0 states) is not an error.
 supcon_status supcon(const tds& plant, const tds& spec, tds& result,
                      supcon_counts* counts = nullptr);

@@ -346,8 +346,8 @@ void start_builder(ttg_builder& b, const ads& atg, bool mark_default_only) {
 void make_records(ttg_builder& b, tds& result) {
   const state_array& atg = *b.atg;
   const std::size_t n = b.atg_of.size();
-  if (n > static_cast<std::size_t>(INT32_MAX) || !resize_states(result.states, static_cast<int32_t>(n)))
-    throw std::bad_alloc();
+  if (n > static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
+  resize_states(result.states, static_cast<int32_t>(n));
   for (std::size_t s = 0; s < n; ++s) {
     des_state& r = result.states[s];
     r.status = b.status[s];
@@ -364,10 +364,10 @@ void make_records(ttg_builder& b, tds& result) {
 
 }  // namespace
 
-bool timed_graph(const ads& atg, bool mark_default_only, tds& result) {
+void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
   result = tds();
-  if (atg.states.empty()) return true;
-  try {
+  if (atg.states.empty()) return;
+  {
     ttg_builder b;
     start_builder(b, atg, mark_default_only);
     expand_all(b);
@@ -379,10 +379,5 @@ bool timed_graph(const ads& atg, bool mark_default_only, tds& result) {
       for (const des_tran& t : s.trans) used[t.event] = 1;
     for (const time_bound& t : atg.bounds)
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    result = tds();
-    return false;
   }
-  return true;
 }

@@ -62,6 +62,5 @@ int32_t add_ttg_successor(ttg_builder& builder, int32_t source, int32_t atg_stat
 // when its ATG state is and it was entered by an event with every timer at
 // its default (state 0 keeps its ATG state's mark). Every state carries its
 // origin and timers; the forcible list holds the forcible labels of the
-// bounds that occur on a transition. False (mem_error set, result empty) when
-// memory ran out.
-bool timed_graph(const ads& atg, bool mark_default_only, tds& result);
+// bounds that occur on a transition. Out of memory throws std::bad_alloc.
+void timed_graph(const ads& atg, bool mark_default_only, tds& result);

@@ -1,4 +1,4 @@
-// Supervisor reduction: reading the operands, merging classes, building the result, the lower bound.
+// Supervisor reduction: the operands' working copies, merging classes, the result, the lower bound.
 //
 // Working state, all indexed by supervisor state:
 // - classes: class_id[x] names x's class; a class keeps its representative
@@ -25,72 +25,18 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "ops/condat.h"
 #include "ops/products.h"
-#include "store/io_desff.h"
 #include "store/progress.h"
 
 namespace {
 
-constexpr char legacy_signature[] = "Z8^0L;1";
-constexpr uint32_t endian_word = 0xFF00AA55u;
-constexpr int32_t end_word = -1;
-constexpr int target_bits = 22;
-constexpr uint32_t target_mask = (1u << target_bits) - 1;
+// ------------------------------------------------------------ operands
 
-// ------------------------------------------------------------ reading
-
-// Little-endian reads from a buffered stdio stream.
-bool get_u32(std::FILE* f, uint32_t& v) {
-  unsigned char b[4];
-  if (std::fread(b, 1, 4, f) != 4) return false;
-  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-  return true;
-}
-bool get_i32(std::FILE* f, int32_t& v) {
-  uint32_t u;
-  if (!get_u32(f, u)) return false;
-  v = static_cast<int32_t>(u);
-  return true;
-}
-bool get_u16(std::FILE* f, uint16_t& v) {
-  unsigned char b[2];
-  if (std::fread(b, 1, 2, f) != 2) return false;
-  v = static_cast<uint16_t>(b[0] | b[1] << 8);
-  return true;
-}
-
-struct file_closer {
-  std::FILE* f;
-  ~file_closer() {
-    if (f) std::fclose(f);
-  }
-};
-
-// Up to and including the state count and initial word; 0 or a file code.
-int read_framing(std::FILE* f, int32_t& n) {
-  int c;
-  while ((c = std::fgetc(f)) != EOF && c != 0x1A) {
-  }
-  char sig[7];
-  if (std::fread(sig, 1, 7, f) != 7 || std::memcmp(sig, legacy_signature, 7) != 0)
-    return reduce_bad_signature;
-  uint32_t word;
-  if (!get_u32(f, word)) return reduce_read_error;
-  if (word != endian_word) return reduce_bad_format;
-  int32_t type, initial;
-  if (!get_i32(f, type)) return reduce_read_error;
-  if (type != 0) return reduce_bad_block;
-  if (!get_u32(f, word) || !get_i32(f, n) || !get_i32(f, initial) || n < 0) return reduce_read_error;
-  return 0;
-}
-
-// Per-state lists collected as (state, event, target) in file order are put
+// Per-state lists collected as (state, event, target) in stored order are put
 // in CSR form, grouped by state in ascending order with the file order kept
 // inside a state; states without transitions get their pseudo-transition.
 void build_graph(int32_t n, bool is_plant, const std::vector<int32_t>& owner,
@@ -113,50 +59,6 @@ void build_graph(int32_t n, bool is_plant, const std::vector<int32_t>& owner,
     if (fill[s] == g.start[s])
       g.trans[fill[s]] = reduction_tran{base + static_cast<int32_t>(s), static_cast<int32_t>(s)};
   g.states = n;
-}
-
-int read_graph_body(std::FILE* f, bool is_plant, reduction_graph& g) {
-  int32_t n;
-  if (int code = read_framing(f, n)) return code;
-  const int marker_room = is_plant ? reduce_no_room_plant_markers : reduce_no_room_supervisor_markers;
-  const int triple_room = is_plant ? reduce_no_room_plant_triples : reduce_no_room_supervisor_triples;
-  try {
-    if (!can_allocate(static_cast<std::size_t>(n) + 1, sizeof(uint64_t) * 2 + 1)) throw std::bad_alloc();
-    g.marked.assign(static_cast<std::size_t>(n), 0);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return marker_room;
-  }
-  int32_t s;
-  for (;;) {
-    if (!get_i32(f, s)) return reduce_read_error;
-    if (s == end_word) break;
-    if (s < 0 || s >= n) return reduce_read_error;
-    g.marked[static_cast<std::size_t>(s)] = 1;
-  }
-  std::vector<int32_t> owner;
-  std::vector<reduction_tran> items;
-  try {
-    for (;;) {
-      if (!get_i32(f, s)) return reduce_read_error;
-      if (s == end_word) break;
-      uint16_t count;
-      if (s < 0 || s >= n || !get_u16(f, count)) return reduce_read_error;
-      for (uint16_t k = 0; k < count; ++k) {
-        uint32_t word;
-        if (!get_u32(f, word)) return reduce_read_error;
-        int32_t target = static_cast<int32_t>(word & target_mask);
-        if (target >= n) return reduce_read_error;  // also every negative 22-bit target
-        owner.push_back(s);
-        items.push_back(reduction_tran{static_cast<int32_t>(word >> target_bits), target});
-      }
-    }
-    build_graph(n, is_plant, owner, items, g);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    return triple_room;
-  }
-  return 0;
 }
 
 // ------------------------------------------------------------ working state
@@ -917,115 +819,35 @@ int reduce(const reduction_graph& plant, const reduction_graph& sup, const disab
 
 }  // namespace
 
-bool is_memory_code(int code) {
-  return (code >= reduce_no_room_supervisor_markers && code <= reduce_no_room_plant_triples) ||
-         (code >= reduce_no_room_supervisor_markers + supervisor_code_offset &&
-          code <= reduce_no_room_plant_triples + supervisor_code_offset) ||
-         code == reduce_out_of_memory;
-}
-
-int read_reduction_graph(const std::string& path, bool is_plant, reduction_graph& graph) {
-  graph = reduction_graph();
-  file_closer in{std::fopen(path.c_str(), "rb")};
-  if (!in.f) return reduce_no_file;
-  int code = read_graph_body(in.f, is_plant, graph);
-  if (code != 0) graph = reduction_graph();
-  return code;
-}
-
 bool make_reduction_graph(const state_array& states, bool is_plant, reduction_graph& graph) {
   graph = reduction_graph();
-  try {
-    const int32_t n = static_cast<int32_t>(states.size());
-    std::vector<int32_t> owner;
-    std::vector<reduction_tran> items;
-    graph.marked.resize(states.size());
-    for (int32_t s = 0; s < n; ++s) {
-      graph.marked[s] = is_marked(states[s]) ? 1 : 0;
-      for (const des_tran& t : states[s].trans) {
-        if (t.target < 0 || t.target >= n) {
-          graph = reduction_graph();
-          return false;
-        }
-        owner.push_back(s);
-        items.push_back(reduction_tran{t.event, t.target});
+  const int32_t n = static_cast<int32_t>(states.size());
+  std::vector<int32_t> owner;
+  std::vector<reduction_tran> items;
+  graph.marked.resize(states.size());
+  for (int32_t s = 0; s < n; ++s) {
+    graph.marked[s] = is_marked(states[s]) ? 1 : 0;
+    for (const des_tran& t : states[s].trans) {
+      if (t.target < 0 || t.target >= n) {
+        graph = reduction_graph();
+        return false;
       }
+      owner.push_back(s);
+      items.push_back(reduction_tran{t.event, t.target});
     }
-    build_graph(n, is_plant, owner, items, graph);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    graph = reduction_graph();
-    return false;
   }
+  build_graph(n, is_plant, owner, items, graph);
   return true;
 }
 
-bool read_disabled_table(const std::string& path, int32_t states, disabled_table& table) {
+void make_disabled_table(const state_array& control, int32_t states, disabled_table& table) {
   table = disabled_table();
-  try {
-    table.start.assign(static_cast<std::size_t>(states) + 1, 0);
-    file_closer in{std::fopen(path.c_str(), "rb")};
-    if (!in.f) return true;
-    int32_t n;
-    if (read_framing(in.f, n) != 0) return true;
-    // Lists per state; a later block of the same state replaces an earlier one.
-    std::vector<std::vector<uint16_t>> lists(static_cast<std::size_t>(states));
-    int32_t s;
-    bool ok = true;
-    for (;;) {
-      if (!get_i32(in.f, s)) {
-        ok = false;
-        break;
-      }
-      if (s == end_word) break;
-    }
-    while (ok) {
-      uint16_t count;
-      if (!get_i32(in.f, s)) {
-        ok = false;
-        break;
-      }
-      if (s == end_word) break;
-      if (!get_u16(in.f, count)) {
-        ok = false;
-        break;
-      }
-      std::vector<uint16_t> list;
-      for (uint16_t k = 0; k < count && ok; ++k) {
-        uint32_t word = 0;
-        ok = get_u32(in.f, word);
-        list.push_back(static_cast<uint16_t>(word >> target_bits));
-      }
-      if (ok && s >= 0 && s < states) lists[static_cast<std::size_t>(s)] = std::move(list);
-    }
-    if (!ok) return true;  // unreadable: every list stays empty
-    for (int32_t x = 0; x < states; ++x) {
-      table.start[x + 1] = table.start[x] + lists[x].size();
-      table.events.insert(table.events.end(), lists[x].begin(), lists[x].end());
-    }
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    table = disabled_table();
-    return false;
+  table.start.assign(static_cast<std::size_t>(states) + 1, 0);
+  for (int32_t x = 0; x < states; ++x) {
+    if (static_cast<std::size_t>(x) < control.size())
+      for (const des_tran& t : control[x].trans) table.events.push_back(t.event);
+    table.start[x + 1] = table.events.size();
   }
-  return true;
-}
-
-bool make_disabled_table(const state_array& control, int32_t states, disabled_table& table) {
-  table = disabled_table();
-  try {
-    table.start.assign(static_cast<std::size_t>(states) + 1, 0);
-    for (int32_t x = 0; x < states; ++x) {
-      if (static_cast<std::size_t>(x) < control.size())
-        for (const des_tran& t : control[x].trans) table.events.push_back(t.event);
-      table.start[x + 1] = table.events.size();
-    }
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    table = disabled_table();
-    return false;
-  }
-  return true;
 }
 
 state_array result_automaton(reduction& out) {
@@ -1039,65 +861,61 @@ int reduce_supervisor(const reduction_graph& plant, const reduction_graph& super
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
                       wait_membership membership) {
   out = reduction();
-  try {
-    int code = reduce(plant, supervisor, disabled, mode, membership, out);
-    if (code != reduce_done) out = reduction();
-    return code;
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    out = reduction();
-    return reduce_out_of_memory;
-  }
-}
-
-int reduce_supervisor_files(const std::string& plant_path, const std::string& supervisor_path,
-                            const std::string& control_path, const std::string& result_path,
-                            reduce_mode mode, reduction& out) {
-  out = reduction();
-  reduction_graph plant, supervisor;
-  if (int code = read_reduction_graph(plant_path, true, plant)) return code;
-  if (plant.states == 0) return reduce_empty;
-  if (int code = read_reduction_graph(supervisor_path, false, supervisor)) return code + supervisor_code_offset;
-  if (supervisor.states == 0) return reduce_empty;
-  if (supervisor.trans.size() == 1) return reduce_single;
-  disabled_table disabled;
-  if (!read_disabled_table(control_path, supervisor.states, disabled)) return reduce_out_of_memory;
-  int code = reduce_supervisor(plant, supervisor, disabled, mode, out);
-  if (code != reduce_done || result_path.empty()) return code;
-  if (write_legacy_des(out.result, result_path) == 0) {
-    out = reduction();
-    return reduce_no_file;
-  }
+  int code = reduce(plant, supervisor, disabled, mode, membership, out);
+  if (code != reduce_done) out = reduction();
   return code;
 }
 
-bool reduction_control_data(const state_array& plant, const state_array& supervisor,
+int make_reduction_operands(state_array& plant, state_array& supervisor, reduction_graph& plant_graph,
+                            reduction_graph& supervisor_graph) {
+  if (!make_reduction_graph(plant, true, plant_graph)) return reduce_bad_operand;
+  if (!make_reduction_graph(supervisor, false, supervisor_graph))
+    return reduce_bad_operand + supervisor_code_offset;
+  free_states(plant);
+  if (plant_graph.states == 0 || supervisor_graph.states == 0) return reduce_empty;
+  if (supervisor_graph.trans.size() == 1) return reduce_single;
+  free_states(supervisor);
+  return reduce_done;
+}
+
+int supreduce(state_array& plant, state_array& supervisor, reduction& out) {
+  out = reduction();
+  tds control;
+  reduction_control_data(plant, supervisor, nullptr, control);
+  reduction_graph plant_graph, supervisor_graph;
+  int code = make_reduction_operands(plant, supervisor, plant_graph, supervisor_graph);
+  if (code == reduce_single) {
+    // A supervisor this small is its own reduction.
+    out.ratio = 1;
+    out.slb = static_cast<long>(supervisor.size());
+    out.result_states = static_cast<int32_t>(supervisor.size());
+    out.result = std::move(supervisor);
+    free_states(supervisor);
+  }
+  if (code != reduce_done) return code;
+  disabled_table disabled;
+  make_disabled_table(control.states, supervisor_graph.states, disabled);
+  free_states(control.states);
+  return reduce_supervisor(plant_graph, supervisor_graph, disabled, reduce_mode::supreduce, out);
+}
+
+void reduction_control_data(const state_array& plant, const state_array& supervisor,
                             const event_list* only, tds& control) {
   control = tds();
   control.initial = -1;
   flat_product product;
-  if (!meet_product_flat(plant, supervisor, product)) return false;
-  try {
-    control.states.resize(supervisor.size());
-    const int32_t m = flat_state_count(product);
-    for (int32_t j = 0; j < m; ++j) {
-      const des_state& x1 = plant[static_cast<std::size_t>(first_component(product.maps, j))];
-      des_state& record = control.states[static_cast<std::size_t>(second_component(product.maps, j))];
-      collect_disabled(x1.trans, product.trans.data() + product.start[j],
-                       static_cast<std::size_t>(product.start[j + 1] - product.start[j]), record);
-    }
-    // A record is a set of labels, so cutting it to the list at the end
-    // leaves what inserting only listed labels would have.
-    if (only)
-      for (des_state& record : control.states)
-        std::erase_if(record.trans, [&](const des_tran& t) { return !has_event(*only, t.event); });
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    control = tds();
-    control.initial = -1;
-    free_flat_product(product);
-    return false;
+  meet_product_flat(plant, supervisor, product);
+  control.states.resize(supervisor.size());
+  const int32_t m = flat_state_count(product);
+  for (int32_t j = 0; j < m; ++j) {
+    const des_state& x1 = plant[static_cast<std::size_t>(first_component(product.maps, j))];
+    des_state& record = control.states[static_cast<std::size_t>(second_component(product.maps, j))];
+    collect_disabled(x1.trans, product.trans.data() + product.start[j],
+                     static_cast<std::size_t>(product.start[j + 1] - product.start[j]), record);
   }
-  free_flat_product(product);
-  return true;
+  // A record is a set of labels, so cutting it to the list at the end
+  // leaves what inserting only listed labels would have.
+  if (only)
+    for (des_state& record : control.states)
+      std::erase_if(record.trans, [&](const des_tran& t) { return !has_event(*only, t.event); });
 }

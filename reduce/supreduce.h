@@ -14,34 +14,20 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "store/model.h"
 
 enum class reduce_mode { supreduce, localize };
 
-// Result codes of reduce_supervisor. Codes of the supervisor's file are those
-// of the plant's plus supervisor_code_offset.
+// Result codes of the reduction. A code of the supervisor is that of the
+// plant plus supervisor_code_offset.
 constexpr int reduce_done = 0;
 constexpr int reduce_empty = -1;        // plant or supervisor has 0 states
 constexpr int reduce_single = -2;       // supervisor of one state, at most one transition
-constexpr int reduce_no_file = 1;       // operand cannot be opened, result cannot be created
-constexpr int reduce_bad_format = 2;    // format word
-constexpr int reduce_bad_block = 3;     // block type
-constexpr int reduce_read_error = 4;    // short read, or a number out of range
-constexpr int reduce_no_room_supervisor_markers = 5;
-constexpr int reduce_no_room_plant_markers = 6;
-constexpr int reduce_no_room_supervisor_triples = 7;
-constexpr int reduce_no_room_plant_triples = 8;
-constexpr int reduce_bad_signature = 9;
+constexpr int reduce_bad_operand = 4;   // a target outside the automaton
 constexpr int supervisor_code_offset = 10;
-constexpr int reduce_out_of_memory = 30;
 constexpr int reduce_unreachable = 40;  // a state off the spanning tree, or no plant move for it
-
-// Out-of-memory codes (mem_error is set with them): the dialog reports those
-// as memory exhaustion, every other positive code as an internal error.
-bool is_memory_code(int code);
 
 // Pseudo-events: a state without outgoing transitions gets a selfloop on a
 // label private to it, so that it takes part in no test and its class still
@@ -64,13 +50,7 @@ struct reduction_graph {
   std::vector<reduction_tran> trans;
 };
 
-// Reads the automaton block of a file (standard or legacy layout). Gives 0,
-// or 1, 2, 3, 4, 9 for the file, 5/6 (markers) and 7/8 (transitions) for
-// memory (supervisor/plant; mem_error set). Targets and state numbers outside
-// the automaton count as a read error.
-int read_reduction_graph(const std::string& path, bool is_plant, reduction_graph& graph);
-// The same from an automaton in memory: false when a target lies outside the
-// automaton, or (mem_error set) when memory ran out.
+// The working copy of an automaton: false when a target lies outside it.
 bool make_reduction_graph(const state_array& states, bool is_plant, reduction_graph& graph);
 
 // Disabled labels per supervisor state, in the order of the control data.
@@ -78,11 +58,9 @@ struct disabled_table {
   std::vector<uint64_t> start;  // supervisor states + 1 entries
   std::vector<uint16_t> events;
 };
-// Reads control data for `states` supervisor states. A file that cannot be
-// opened or read, or whose framing differs, gives every state an empty list;
-// blocks of states outside the supervisor are skipped.
-bool read_disabled_table(const std::string& path, int32_t states, disabled_table& table);
-bool make_disabled_table(const state_array& control, int32_t states, disabled_table& table);
+// From control data: per state its labels in stored order; states beyond
+// the control data have none.
+void make_disabled_table(const state_array& control, int32_t states, disabled_table& table);
 
 struct reduction {
   double ratio = 0;         // supervisor states / result states
@@ -105,24 +83,30 @@ enum class wait_membership { automatic, dense, hashed };
 state_array result_automaton(reduction& out);
 
 // The reduction of a supervisor over its plant with the given control data.
-// Gives a result code; `out` is filled on reduce_done. Out of memory sets
-// mem_error and gives reduce_out_of_memory.
+// Gives reduce_done (`out` filled), reduce_empty, reduce_single or
+// reduce_unreachable. Out of memory throws std::bad_alloc.
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
                       wait_membership membership = wait_membership::automatic);
 
-// The whole reduction from files: plant, supervisor and control data are
-// read, the result written in the legacy layout to `result_path` unless that
-// is empty (the result then lives in `out` alone). Out on reduce_empty and
-// reduce_single as on reduce_done, with ratio and slb left 0.
-int reduce_supervisor_files(const std::string& plant_path, const std::string& supervisor_path,
-                            const std::string& control_path, const std::string& result_path,
-                            reduce_mode mode, reduction& out);
+// The working copies of plant and supervisor, for one reduction or more.
+// The plant's states are released once copied, and the supervisor's too
+// unless the code is reduce_single or reduce_empty. Gives reduce_done, or
+// the code that ends the reduction before it starts.
+int make_reduction_operands(state_array& plant, state_array& supervisor, reduction_graph& plant_graph,
+                            reduction_graph& supervisor_graph);
+
+// Supreduce on automata in memory (plant first), which it releases as it
+// goes: the control data, then the reduction in Supreduce mode. On
+// reduce_done `out` holds the result; on reduce_single the supervisor
+// itself is the result (moved into out.result, ratio 1, slb its state
+// count); on reduce_empty ratio and slb are 0.
+int supreduce(state_array& plant, state_array& supervisor, reduction& out);
 
 // Control data for a reduction: one record per supervisor state, holding
 // (label, 0) for every label that some plant state paired with it in the
 // meet of plant and supervisor has and the meet state lacks. With `only`
 // given, labels outside that list are left out. The DAT has initial word -1
-// and no forced events. False and mem_error when memory ran out.
-bool reduction_control_data(const state_array& plant, const state_array& supervisor,
+// and no forced events.
+void reduction_control_data(const state_array& plant, const state_array& supervisor,
                             const event_list* only, tds& control);

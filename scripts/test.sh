@@ -3,6 +3,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
+# The tests render every PostScript listing with ghostscript.
+VORK_PACKAGES+=(ghostscript)
 vork_install_packages
 vork_build "$VORK_BUILD" Release
 vork_user_dir

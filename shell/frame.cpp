@@ -10,6 +10,7 @@
 #include "store/progress.h"
 
 int cancelled = 0;
+int mem_error = 0;
 
 namespace {
 
@@ -159,6 +160,22 @@ bool refuse_control_data(int32_t initial_word, const std::string& extra_line) {
   return_prompt();
   cancelled = 1;
   return true;
+}
+
+file_kind file_kind_of(const name_slot& operand) {
+  int32_t word = 0;
+  if (!peek_initial_word(operand.path, word)) return file_kind::unreadable;
+  return word == -1 ? file_kind::control_data : file_kind::automaton;
+}
+
+void refuse_file_kind(const std::vector<std::string>& lines) {
+  clear_screen();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) new_line();
+    put_text(lines[i]);
+  }
+  return_prompt();
+  cancelled = 1;
 }
 
 void refuse_control_data_operand() { processing_refusal({"This is a DAT file."}); }

@@ -142,6 +142,15 @@ bool load_operand(const name_slot& slot, const automaton_form<A>& form, A& autom
 // when it is not empty, then return_prompt; sets `cancelled`, gives true.
 bool refuse_control_data(int32_t initial_word, const std::string& extra_line);
 
+// What a binary operand's file holds, told from its head before the dialog
+// asks more; a file that cannot be read that far is left to the run, whose
+// reader says why.
+enum class file_kind { automaton, control_data, unreadable };
+file_kind file_kind_of(const name_slot& operand);
+// The refusal of a file of the other kind in a dialog: the lines on a fresh
+// screen, return_prompt, `cancelled` set.
+void refuse_file_kind(const std::vector<std::string>& lines);
+
 // --- Results and records ------------------------------------------------------
 
 // "R = Name(A,B)": the usual record text of a procedure.

@@ -10,7 +10,7 @@
 #include "store/model.h"
 
 // Caps the address space at the memory the machine can give, so that an
-// allocation too large for it fails with std::bad_alloc (and sets mem_error)
+// allocation too large for it fails with std::bad_alloc (reported by the frame)
 // instead of the process being killed later. AddressSanitizer reserves far
 // more address space than it uses, so its builds go without the cap.
 static void limit_address_space() {

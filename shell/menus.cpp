@@ -50,15 +50,15 @@ static menu_entry ttg_entries[] = {
     {"SE", show_tds_procedure},
     {"SA", show_dat_procedure},
     {"SX", show_txt_procedure},
-    {"FE", nullptr},   // file_tds_procedure (listing)
-    {"FA", nullptr},   // file_dat_procedure (listing)
+    {"FE", file_tds_procedure},
+    {"FA", file_dat_procedure},
     {"FD", file_ats_procedure},
-    {"GA", nullptr},   // export_davinci_a_procedure
-    {"GB", nullptr},   // export_davinci_b_procedure
-    {"GC", nullptr},   // export_gml_procedure (not listed on the screen)
-    {"GD", nullptr},   // export_edge_list_procedure (not listed on the screen)
-    {"CE", nullptr},   // [] { convert_picture_procedure(picture_kind::tds); }
-    {"DE", nullptr},   // [] { display_picture_procedure(picture_kind::tds); }
+    {"GA", export_davinci_tds_procedure},
+    {"GB", export_davinci_labelled_tds_procedure},
+    {"GC", export_gml_procedure},  // not listed on the screen
+    {"GD", export_node_edge_list_procedure},  // not listed on the screen
+    {"CE", convert_tds_procedure},
+    {"DE", display_tds_procedure},
 };
 
 static menu_entry atg_entries[] = {
@@ -74,12 +74,12 @@ static menu_entry atg_entries[] = {
     {"B", recode_ads_procedure},
     {"U", show_directory},
     {"SE", show_ads_procedure},
-    {"FE", nullptr},  // file_ads_procedure (listing)
+    {"FE", file_ads_procedure},
     {"FD", file_aas_procedure},
-    {"GA", nullptr},  // export_davinci_a_procedure
-    {"GB", nullptr},  // export_davinci_b_procedure
-    {"CE", nullptr},  // [] { convert_picture_procedure(picture_kind::ads); }
-    {"DE", nullptr},  // [] { display_picture_procedure(picture_kind::ads); }
+    {"GA", export_davinci_ads_procedure},
+    {"GB", export_davinci_labelled_ads_procedure},
+    {"CE", convert_ads_procedure},
+    {"DE", display_ads_procedure},
 };
 
 // Keys each menu accepts at its prompt; group keys are among them.

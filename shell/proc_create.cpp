@@ -175,10 +175,7 @@ void interactive_entry(state_array& states, entry_kind kind, const std::string& 
   long count = ask_number(key, 0, max_entry_states);
   if (escaped(key)) return;
   if (count == 0) return;
-  if (!resize_states(states, static_cast<int32_t>(count))) {
-    mem_error = 1;
-    return;
-  }
+  resize_states(states, static_cast<int32_t>(count));
   const transition_labels labels =
       kind == entry_kind::tds ? transition_labels::with_tick : transition_labels::without_tick;
   bool done = marker_entry(states, name) && transition_entry(states, labels, name);

@@ -13,6 +13,6 @@
 enum class entry_kind { tds, ads };
 
 // State count, marker states, transitions and, for a TDS without tick, vocal
-// states; `name` heads the entry screens. Esc sets `cancelled`; a state array
-// that cannot be had sets mem_error. Both leave `states` empty.
+// states; `name` heads the entry screens. Esc sets `cancelled` and leaves
+// `states` empty; a state array that cannot be had throws std::bad_alloc.
 void interactive_entry(state_array& states, entry_kind kind, const std::string& name);

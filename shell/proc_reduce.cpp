@@ -1,7 +1,5 @@
 // Supreduce and Localize: a supervisor reduced over its plant, or split into
 // an event controller and a tick controller.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -21,8 +19,6 @@ namespace {
 // The outcome of Localize takes five rows and the return prompt row 23.
 constexpr int last_outcome_row = 18;
 constexpr const char* localize_usage = "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)";
-
-std::string tds_path(const name_slot& slot) { return slot_base(slot) + ".TDS"; }
 
 void internal_error(int code) {
   message_line();
@@ -55,41 +51,26 @@ void supreduce_run(const binary_request& request) {
     forcible_refusal("TDS");
     return;
   }
-  // The control data pass through a file named after the supervisor with
-  // "tmp" appended; typed names are upper case, so it is never a user's.
-  const std::string control_base = slot_base(second_name) + "tmp";
-  tds control;
-  reduction_control_data(plant.states, supervisor.states, nullptr, control);
-  if (mem_error || write_tds(control, -1, control_base) == 0) {
-    if (!mem_error) internal_error(reduce_no_file);
-    return;
-  }
-  control = tds();
-  const event_list forcible = plant.forcible;
-  plant = tds();
-  supervisor = tds();
-
   reduction out;
-  const int code = reduce_supervisor_files(tds_path(first_name), tds_path(second_name),
-                                           control_base + ".DAT", "", reduce_mode::supreduce, out);
-  ::unlink((control_base + ".DAT").c_str());
+  const int code = supreduce(plant.states, supervisor.states, out);
   end_of_processing();
-  if (mem_error) return;
   if (code > 0) {
     internal_error(code);
     return;
   }
+  // The reduced supervisor carries the plant's forcible list; a supervisor
+  // that is its own reduction keeps its own list and initial word.
   tds result;
-  if (code == reduce_done) {
+  int32_t initial = 0;
+  if (code == reduce_single) {
+    result.states = std::move(out.result);
+    result.forcible = std::move(supervisor.forcible);
+    initial = supervisor.initial;
+  } else if (code == reduce_done) {
     result.states = result_automaton(out);
-    result.forcible = forcible;
-  } else if (code == reduce_single) {
-    // A supervisor this small is its own reduction.
-    if (!load_operand(second_name, tds_form, result)) return;
-    out.ratio = 1;
-    out.slb = static_cast<long>(result.states.size());
+    result.forcible = std::move(plant.forcible);
   }
-  if (!write_result(third_name, result, code == reduce_single ? result.initial : 0)) return;
+  if (!write_result(third_name, result, initial)) return;
   char counts[96];
   std::snprintf(counts, sizeof counts, "  (%ld,%ld;slb=%ld)", static_cast<long>(result.states.size()),
                 count_transitions(result.states), out.slb);
@@ -131,11 +112,10 @@ bool ask_event_list(event_list& events) {
   });
 }
 
-std::string localize_record(const std::string& text, const localize_outcome& outcome, bool event) {
+std::string localize_record(const std::string& text, const tds& controller) {
   char counts[64];
-  std::snprintf(counts, sizeof counts, "  (%ld,%ld)",
-                static_cast<long>(event ? outcome.event_states : outcome.tick_states),
-                event ? outcome.event_transitions : outcome.tick_transitions);
+  std::snprintf(counts, sizeof counts, "  (%ld,%ld)", static_cast<long>(controller.states.size()),
+                count_transitions(controller.states));
   return text + counts;
 }
 
@@ -161,20 +141,14 @@ void localize_run(const localize_request& request) {
   tds plant, supervisor;
   if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor))
     return;
-  const localize_names names{user_dir, bare_name(first_name.name), bare_name(second_name.name),
-                             bare_name(third_name.name), bare_name(fourth_name.name)};
-  const localize_status prepared = localize_prepare(names, plant, supervisor, events);
-  plant = tds();
-  supervisor = tds();
-  if (prepared == localize_status::inconsistent_forcible) {
+  if (!forcible_consistent(plant, supervisor)) {
     forcible_refusal("TDS");
     return;
   }
-  if (prepared != localize_status::done) {
-    end_of_processing();
-    if (!mem_error) internal_error(reduce_no_file);
-    return;
-  }
+  tds event_control, tick_control;
+  localize_control_data(plant, supervisor, events, event_control, tick_control);
+  // The tick control data stay beside the controllers, whatever the outcome.
+  if (!write_result(fourth_name, tick_control, -1)) return;
   message_line();
   // The five lines of the outcome must stay above the return prompt: under a
   // long event list they start on a fresh screen.
@@ -188,13 +162,12 @@ void localize_run(const localize_request& request) {
   new_line();
   new_line();
   localize_outcome outcome;
-  const localize_status generated = localize_generate(names, outcome);
+  const bool generated = localize_controllers(plant, supervisor, event_control, tick_control, outcome);
   const int row = cursor_row(), column = cursor_column();
   end_of_processing();
   set_cursor(column + 1, row + 1);
   take_end_time();
-  if (mem_error) return;
-  if (generated != localize_status::done) {
+  if (!generated) {
     new_line();
     put_format("%s%s and %s%scannot be generated: possible error in data entry.",
                third_name.name.c_str(), ".TDS", fourth_name.name.c_str(), ".TDS");
@@ -206,6 +179,9 @@ void localize_run(const localize_request& request) {
     cancelled = 1;
     return;
   }
+  if (!write_result(third_name, outcome.event_controller, 0) ||
+      !write_result(fourth_name, outcome.tick_controller, 0))
+    return;
   put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
   new_line();
   new_line();
@@ -219,9 +195,10 @@ void localize_run(const localize_request& request) {
   }
   const std::string operands = first_name.name + "," + second_name.name;
   append_long_record(localize_record(third_name.name + " = Localize(" + operands + ",[" + labels + "])",
-                                     outcome, true),
+                                     outcome.event_controller),
                      4);
-  append_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])", outcome, false),
+  append_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])",
+                                outcome.tick_controller),
                 4);
   return_prompt();
 }

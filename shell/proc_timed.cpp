@@ -190,10 +190,8 @@ void run_nonconflict(const verdict_request& request) {
   if (!load_operand(request.first, tds_form, first) ||
       !load_operand(request.second, tds_form, second))
     return;
-  bool nonconflicting = false;
-  check_nonconflict(first, second, nonconflicting);
+  const bool nonconflicting = is_nonconflicting(first, second);
   end_of_processing();
-  if (mem_error) return;
   message_line();
   put_format(nonconflicting ? "%s and %s are NONCONFLICTING" : "%s and %s are CONFLICTING!",
              request.first.name.c_str(), request.second.name.c_str());

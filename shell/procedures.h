@@ -40,5 +40,18 @@ void complement_ads_procedure(); // ATG 6
 void mutex_tds_procedure();    // TTG 6
 void mutex_ads_procedure();    // ATG 5
 void sanity_procedure();       // TTG H5
+void file_tds_procedure();     // TTG FE
+void file_ads_procedure();     // ATG FE
+void file_dat_procedure();     // TTG FA
+void export_davinci_tds_procedure();           // TTG GA
+void export_davinci_labelled_tds_procedure();  // TTG GB
+void export_gml_procedure();                   // TTG GC
+void export_node_edge_list_procedure();        // TTG GD
+void export_davinci_ads_procedure();           // ATG GA
+void export_davinci_labelled_ads_procedure();  // ATG GB
+void convert_tds_procedure();  // TTG CE
+void convert_ads_procedure();  // ATG CE
+void display_tds_procedure();  // TTG DE
+void display_ads_procedure();  // ATG DE
 // The text viewer of Show: the file at `path` page by page under `name`.
 void text_viewer(const std::string& path, const std::string& name);

@@ -93,6 +93,28 @@ struct edit_request {
   edit_script script;
 };
 
+// FILE(TDS), FILE(ADS), FILE(DAT): the file and the listing to make of it.
+enum class listing_format { template_text, text, postscript };
+struct listing_request {
+  name_slot operand, result;
+  listing_format format = listing_format::template_text;
+};
+
+// Export (GA, GB, GC, GD): the automaton and the .DAV file.
+enum class export_format { davinci, davinci_labelled, gml, node_edge_list };
+struct export_request {
+  name_slot operand, result;
+  export_format format = export_format::davinci;
+};
+
+// Convert (CE): the automaton and the picture's name; Display (DE): the picture.
+struct convert_request {
+  name_slot operand, picture;
+};
+struct display_request {
+  name_slot picture;
+};
+
 void run_trim_tds(const unary_request& request);
 void run_trim_ads(const unary_request& request);
 void run_recode_tds(const unary_request& request);
@@ -133,3 +155,12 @@ void run_show_dat(const show_request& request);
 void run_show_txt(const show_request& request);
 void run_edit_tds(const edit_request& request);
 void run_edit_ads(const edit_request& request);
+void run_file_tds(const listing_request& request);
+void run_file_ads(const listing_request& request);
+void run_file_dat(const listing_request& request);
+void run_export_tds(const export_request& request);
+void run_export_ads(const export_request& request);
+void run_convert_tds(const convert_request& request);
+void run_convert_ads(const convert_request& request);
+void run_display_tds(const display_request& request);
+void run_display_ads(const display_request& request);

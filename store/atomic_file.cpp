@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -111,7 +112,19 @@ bool write_file_atomically(const std::string& path, const std::function<bool(std
     int fd = ::dup(file.fd);
     std::FILE* out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
     if (out == nullptr && fd >= 0) ::close(fd);
+    // An allocation failure thrown out of the body closes the stream and
+    // leaves no temporary behind.
+    struct abandon_on_throw {
+      atomic_file& file;
+      std::FILE* out;
+      ~abandon_on_throw() {
+        if (std::uncaught_exceptions() == 0) return;
+        if (out != nullptr) std::fclose(out);
+        atomic_abandon(file);
+      }
+    } guard{file, out};
     ok = out != nullptr && body(out);
+    guard.out = nullptr;
     if (out != nullptr) ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
     if (out != nullptr) std::fclose(out);
     if (ok) {

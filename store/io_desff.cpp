@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -267,16 +268,19 @@ long write_file(const std::string& path, Body body) {
     file_message("Could not create file: %s\n", path.c_str());
     return 0;
   }
+  // An allocation failure thrown out of the body leaves no temporary behind.
+  struct abandon_on_throw {
+    atomic_file& file;
+    ~abandon_on_throw() {
+      if (std::uncaught_exceptions() > 0) atomic_abandon(file);
+    }
+  } guard{file};
   file_out out;
   out.fd = file.fd;
   long size = 0;
-  try {
-    out.buf.reserve(io_buffer_size);
-    body(out);
-    if (flush_out(out, 3)) size = static_cast<long>(out.position());
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-  }
+  out.buf.reserve(io_buffer_size);
+  body(out);
+  if (flush_out(out, 3)) size = static_cast<long>(out.position());
   if (size == 0) {
     atomic_abandon(file);
     return 0;
@@ -300,6 +304,13 @@ struct file_in {
   std::vector<unsigned char> buf;
   std::size_t head = 0, tail = 0;
   bool quiet = false;  // the legacy reader reports nothing
+  file_in() = default;
+  file_in(const file_in&) = delete;
+  file_in& operator=(const file_in&) = delete;
+  // An allocation failure thrown out of a reader still closes the file.
+  ~file_in() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 bool open_in(file_in& in, const std::string& path) {
@@ -485,7 +496,7 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
     reading_abort(in, "state count", n);
     return false;
   }
-  if (!resize_states(states, n)) return false;  // sets mem_error
+  resize_states(states, n);
 
   int32_t state;
   for (;;) {
@@ -686,14 +697,9 @@ int read_file(Automaton& automaton, int32_t& code, const std::string& path, Bloc
   free_states(automaton.states);
   file_in in;
   int32_t initial = 0;
-  bool opened = false, ok = false;
-  try {
-    opened = open_in(in, path);
-    ok = opened && read_preamble(in, true) &&
-         read_main_block(in, automaton.states, initial, false) && blocks(in, automaton);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-  }
+  const bool opened = open_in(in, path);
+  const bool ok = opened && read_preamble(in, true) &&
+                  read_main_block(in, automaton.states, initial, false) && blocks(in, automaton);
   close_in(in);
   if (!opened) file_message("Could not open file: %s\n", path.c_str());
   if (!ok) {
@@ -748,18 +754,25 @@ int read_ads(ads& automaton, int32_t& code, const std::string& base) {
   return got;
 }
 
+bool peek_initial_word(const std::string& path, int32_t& word) {
+  file_in in;
+  in.quiet = true;
+  int32_t type = 0, n = 0;
+  uint32_t length = 0;
+  bool ok = open_in(in, path) && read_preamble(in, false) && try_i32(in, type) &&
+            type == main_block && get_u32(in, length, 11) && get_i32(in, n, 12) &&
+            get_i32(in, word, 13);
+  close_in(in);
+  return ok;
+}
+
 int read_legacy_des(const std::string& base, state_array& states, int32_t& code) {
   free_states(states);
   file_in in;
   in.quiet = true;
   int32_t initial = 0;
-  bool ok = false;
-  try {
-    ok = open_in(in, extension_path(base, code, ".DES")) && read_preamble(in, false) &&
-         read_main_block(in, states, initial, true);
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-  }
+  const bool ok = open_in(in, extension_path(base, code, ".DES")) && read_preamble(in, false) &&
+                  read_main_block(in, states, initial, true);
   close_in(in);
   if (!ok) {
     free_states(states);

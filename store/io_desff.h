@@ -18,6 +18,11 @@ long write_ads(const ads& automaton, int32_t code, const std::string& base);
 // `code` on entry selects the extension; on return it holds the initial word.
 int read_tds(tds& automaton, int32_t& code, const std::string& base);
 int read_ads(ads& automaton, int32_t& code, const std::string& base);
+// The initial word of the binary file at `path` (full name), read from its
+// head without loading it or reporting anything; false when the file cannot
+// be read that far. For dialogs that tell control data from an automaton
+// before asking more.
+bool peek_initial_word(const std::string& path, int32_t& word);
 int read_legacy_des(const std::string& base, state_array& states, int32_t& code);
 
 // The legacy layout as the reduction writes it, to the full `path`: banner

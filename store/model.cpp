@@ -1,4 +1,4 @@
-// Automaton model: sorted-list helpers and the out-of-memory flag.
+// Automaton model: sorted-list helpers and the memory limit.
 #include "store/model.h"
 
 #include <algorithm>
@@ -6,8 +6,6 @@
 #include <limits>
 #include <new>
 #include <sys/sysinfo.h>
-
-int mem_error = 0;
 
 static std::size_t clamp_size(unsigned long long bytes) {
   if (bytes > std::numeric_limits<std::size_t>::max()) return std::numeric_limits<std::size_t>::max();
@@ -52,23 +50,23 @@ bool can_allocate(std::size_t count, std::size_t size) {
   return count <= limit / size;
 }
 
+bool address_space_allows(std::size_t bytes) {
+  if (bytes == 0) return true;
+  void* block = ::operator new(bytes, std::nothrow);
+  if (block == nullptr) return false;
+  ::operator delete(block);
+  return true;
+}
+
 void free_states(state_array& states) { state_array().swap(states); }
 
-bool resize_states(state_array& states, int32_t new_count) {
+void resize_states(state_array& states, int32_t new_count) {
   if (new_count < 0) new_count = 0;
   if (!can_allocate(static_cast<std::size_t>(new_count), sizeof(des_state))) {
-    mem_error = 1;
     free_states(states);
-    return false;
+    throw std::bad_alloc();
   }
-  try {
-    states.resize(static_cast<std::size_t>(new_count));
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-    free_states(states);
-    return false;
-  }
-  return true;
+  states.resize(static_cast<std::size_t>(new_count));
 }
 
 // The one binary search of every list helper: 1-based bounds lo = 1,

@@ -1,4 +1,4 @@
-// Automaton model: state records, sorted lists and the out-of-memory flag.
+// Automaton model: state records, sorted lists and the memory limit.
 //
 // An automaton is a vector of state records, state k at index k, state 0 the
 // initial state. Each state owns its outgoing transitions, kept sorted by
@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-// Set to 1 by any failed allocation; only the procedure frame clears it.
+// Out of memory is a thrown std::bad_alloc, caught by the procedure frame
+// alone; the computing core neither sets nor tests this flag, which is left
+// to the shell.
 extern int mem_error;
 
 constexpr int tick_event = 0;
@@ -116,10 +118,14 @@ std::size_t memory_limit();
 // True when `count` items of `size` bytes fit in the memory limit, computed
 // without overflow.
 bool can_allocate(std::size_t count, std::size_t size);
+// True when one block of `bytes` can be mapped now, under the process's own
+// address-space limit too: for room that only speeds a computation up and
+// is simply not taken when refused.
+bool address_space_allows(std::size_t bytes);
 
-// State array. resize clears new records; on failure sets mem_error, empties
-// the array and gives false.
-bool resize_states(state_array& states, int32_t new_count);
+// State array. resize clears new records; a count the memory limit refuses
+// empties the array and throws std::bad_alloc.
+void resize_states(state_array& states, int32_t new_count);
 void free_states(state_array& states);
 
 // Sorted insertion and removal; true when the list changed.

@@ -172,7 +172,7 @@ struct template_reader {
   int section = s_name;
   long line = 0;
   int32_t size = 0;
-  bool ended = false;           // reading stops: first error, "*" forcible line, out of memory
+  bool ended = false;           // reading stops: first error, "*" forcible line
   bool forcible_reached = false;
   event_list used;
   // Line of the last accepted transition per (exit state, label), for the
@@ -213,10 +213,7 @@ void template_reader::size_line(const char* text) {
   if (n < 0) { fail(e_state_range); return; }
   if (n > max_template_states) { fail(e_state_large); return; }
   size = static_cast<int32_t>(n);
-  if (!resize_states(states, size)) {
-    ended = true;  // mem_error is set; nothing more can be checked
-    return;
-  }
+  resize_states(states, size);
   section = s_marker_header;
 }
 
@@ -280,11 +277,7 @@ void template_reader::transition_line(const char* text) {
     fail(ats ? e_ats_nondet : e_aas_nondet, tran_line[key], line);
     return;
   }
-  try {
-    tran_line[key] = line;
-  } catch (const std::bad_alloc&) {
-    mem_error = 1;
-  }
+  tran_line[key] = line;
   insert_tran(trans, label, entrance);
 }
 
@@ -416,6 +409,11 @@ std::vector<template_error> read_template(const std::string& path, template_mode
     r.errors.push_back(template_error{template_no_file, -1, -1});
     return r.errors;
   }
+  // An allocation failure thrown out of a line still closes the file.
+  struct file_closer {
+    std::FILE* file;
+    ~file_closer() { std::fclose(file); }
+  } closer{file};
   char buffer[line_piece];
   std::size_t length;
   while (!r.ended && read_piece(file, buffer, length)) {
@@ -427,10 +425,7 @@ std::vector<template_error> read_template(const std::string& path, template_mode
     r.handle(buffer);
   }
   // A file that opens but cannot be read (a directory) counts as unopened.
-  bool unreadable = std::ferror(file) != 0;
-  std::fclose(file);
-  if (unreadable) return {template_error{template_no_file, -1, -1}};
-  if (mem_error) return r.errors;
+  if (std::ferror(file) != 0) return {template_error{template_no_file, -1, -1}};
   if (r.errors.empty() && !r.forcible_reached)
     r.errors.push_back(template_error{e_eof, r.line, -1});
   return r.errors;

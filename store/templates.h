@@ -41,7 +41,7 @@ struct template_error {
 
 // Reads the template at `path` (ATS into a tds, AAS into an ads). The
 // automaton is cleared first; it describes the template only when the result
-// is empty and mem_error is not set.
+// is empty.
 //
 // Result: the errors found, empty on success. In collecting mode all of them
 // in file order (several errors of one line in the order of the checks); in
@@ -50,8 +50,8 @@ struct template_error {
 // "Forcible events:" line gives template_unexpected_end with the number of
 // lines read, unless another error was found.
 //
-// Out of memory (the state array of a large size line) sets mem_error and
-// ends the reading; callers test mem_error before looking at the result.
+// Out of memory (the state array of a large size line) throws
+// std::bad_alloc; the file is closed on the way out.
 std::vector<template_error> parse_template(const std::string& path, template_mode mode,
                                            tds& result);
 std::vector<template_error> parse_template(const std::string& path, template_mode mode,

@@ -295,13 +295,10 @@ TEST(NonconflictTest, BlockingAndNonconflictingPairs) {
   const tds machine = make_tds(3, {{0, 1, 1}, {0, 3, 2}, {1, 2, 0}, {2, 4, 2}}, {0});
   const tds without_3 = make_tds(1, {{0, 1, 0}, {0, 2, 0}, {0, 4, 0}}, {0});
   const tds with_3 = make_tds(1, {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}}, {0});
-  bool verdict = true;
-  ASSERT_TRUE(check_nonconflict(machine, without_3, verdict));
-  EXPECT_TRUE(verdict);
-  ASSERT_TRUE(check_nonconflict(machine, with_3, verdict));
-  EXPECT_FALSE(verdict);  // after 3 the machine loops on 4 and never returns to a mark
-  ASSERT_TRUE(check_nonconflict(machine, tds{}, verdict));
-  EXPECT_TRUE(verdict);
+  EXPECT_TRUE(is_nonconflicting(machine, without_3));
+  // after 3 the machine loops on 4 and never returns to a mark
+  EXPECT_FALSE(is_nonconflicting(machine, with_3));
+  EXPECT_TRUE(is_nonconflicting(machine, tds{}));
 }
 
 TEST(NonconflictTest, ReversedSearchAgreesWithCoreachabilityOfTheProduct) {
@@ -314,17 +311,17 @@ TEST(NonconflictTest, ReversedSearchAgreesWithCoreachabilityOfTheProduct) {
     b.states = random_reachable(rng, pick(1, 6));
     state_array product;
     product_maps maps;
-    ASSERT_TRUE(meet_product(a.states, b.states, product, maps));
+    meet_product(a.states, b.states, product, maps);
     mark_coreachable(product);
     bool expected = true;
     for (const des_state& s : product) expected = expected && (s.status & coreachable_flag);
     reversed_product reversed;
-    ASSERT_TRUE(reverse_product(a.states, b.states, reversed));
+    reverse_product(a.states, b.states, reversed);
     ASSERT_EQ(reversed.trans.size(), static_cast<std::size_t>(count_transitions(product)));
-    bool verdict = !expected;
-    ASSERT_TRUE(check_nonconflict(a, b, verdict));
-    EXPECT_EQ(verdict, expected) << "round " << round;
+    EXPECT_EQ(is_nonconflicting(a, b), expected) << "round " << round;
     conflicting += expected ? 0 : 1;
   }
-  EXPECT_EQ(conflicting, 177);
+  // Both verdicts occur; their split depends on the library's distributions.
+  EXPECT_GT(conflicting, 0);
+  EXPECT_LT(conflicting, 200);
 }

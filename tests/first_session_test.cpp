@@ -157,14 +157,14 @@ TEST(Progress, ProductWalkReportsStatesExplored) {
   set_progress_listener(note_progress);
   state_array product;
   product_maps maps;
-  ASSERT_TRUE(meet_product(ring(400, 1).states, ring(400, 1).states, product, maps));
+  meet_product(ring(400, 1).states, ring(400, 1).states, product, maps);
   set_progress_listener(nullptr);
   EXPECT_EQ(product.size(), 400u);
   EXPECT_TRUE(reported.empty());  // too small to report
   set_progress_listener(note_progress);
   tds a = ring(300, 1), b = ring(301, 1);
   // Different ring lengths over one label: the product is one ring of 90300.
-  ASSERT_TRUE(meet_product(a.states, b.states, product, maps));
+  meet_product(a.states, b.states, product, maps);
   set_progress_listener(nullptr);
   EXPECT_EQ(product.size(), 90300u);
   EXPECT_EQ(reported, std::vector<uint64_t>{65536});

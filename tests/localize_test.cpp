@@ -1,6 +1,5 @@
-// Localize: the two control data, and the whole run on files in a scratch directory.
+// Localize: the two control data and the two controllers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "ops/supcon.h"
 #include "reduce/localize.h"
 #include "reduce/supreduce.h"
-#include "store/io_desff.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -25,7 +23,7 @@ void timed_factory(tds& plant, tds& supervisor) {
                          {1, 21, 0}, {1, 22, 1}},
                      {0}, {11, 21});
   product_maps maps;
-  ASSERT_TRUE(sync_product(m1, m2, plant, maps));
+  sync_product(m1, m2, plant, maps);
   ASSERT_EQ(supcon(plant, buf, supervisor), supcon_status::done);
 }
 
@@ -34,7 +32,7 @@ state_array plain_tick_control(const tds& plant, const tds& sup, const event_lis
   state_array control(sup.states.size());
   state_array meet;
   product_maps maps;
-  EXPECT_TRUE(meet_product(plant.states, sup.states, meet, maps));
+  meet_product(plant.states, sup.states, meet, maps);
   auto has = [](const std::vector<des_tran>& trans, uint16_t e) {
     for (const des_tran& t : trans)
       if (t.event == e) return true;
@@ -76,7 +74,7 @@ TEST(LocalizeCore, TickControlKeepsTickWhereForcingPreemptsIt) {
   for (const auto& c : cases) {
     EXPECT_EQ(localize_forcible(plant, sup, c.events), c.fset) << c.rule;
     tds event_control, tick_control;
-    ASSERT_TRUE(localize_control_data(plant, sup, c.events, event_control, tick_control));
+    localize_control_data(plant, sup, c.events, event_control, tick_control);
     EXPECT_EQ(event_control.initial, -1);
     EXPECT_EQ(tick_control.initial, -1);
     EXPECT_EQ(describe(event_control.states), c.event_records) << c.rule;
@@ -92,116 +90,86 @@ TEST(LocalizeCore, LaterMeetStateTakesTheTickOutAgain) {
   tds plant = make_tds(3, {{0, 1, 1}, {0, 3, 2}, {1, 0, 1}, {1, 1, 0}, {2, 0, 2}, {2, 5, 0}}, {0}, {1});
   tds sup = make_tds(2, {{0, 1, 1}, {0, 3, 1}, {1, 1, 0}, {1, 5, 0}}, {0}, {1});
   tds event_control, tick_control;
-  ASSERT_TRUE(localize_control_data(plant, sup, {1}, event_control, tick_control));
+  localize_control_data(plant, sup, {1}, event_control, tick_control);
   EXPECT_EQ(describe(tick_control.states), "0:| 1:| ");
   // Alone, the first meet state leaves the tick in.
   tds sup_one = make_tds(2, {{0, 1, 1}, {1, 1, 0}}, {0}, {1});
-  ASSERT_TRUE(localize_control_data(plant, sup_one, {1}, event_control, tick_control));
+  localize_control_data(plant, sup_one, {1}, event_control, tick_control);
   EXPECT_EQ(describe(tick_control.states), "0:| 1:0>0 | ");
 }
 
-struct localize_dir {
-  temp_dir dir;
-  localize_names names;
-  localize_dir() {
-    names.dir = dir.path + "/";
-    names.plant = "G";
-    names.supervisor = "S";
-    names.event_controller = "LOC";
-    names.tick_controller = "TLOC";
-  }
-  void put(const std::string& name, const tds& t) { ASSERT_GT(write_tds(t, 0, names.dir + name), 0); }
-  tds get(const std::string& name, int32_t code = 0) {
-    tds t;
-    EXPECT_EQ(read_tds(t, code, names.dir + name), 1) << name;
-    return t;
-  }
-};
+TEST(LocalizeCore, TickStaysWhereNothingAtAllIsEnabled) {
+  // Plant state 1 offers tick and the forcible 1; supervisor state 1 offers
+  // nothing, so the meet state (1, 1) is a dead end: with no label to
+  // preempt it the tick is still disabled there, and the record keeps it.
+  // A rule that took the tick out whenever no label of Fset is enabled
+  // would leave the record empty.
+  tds plant = make_tds(2, {{0, 3, 1}, {1, 0, 1}, {1, 1, 0}}, {0}, {1});
+  tds sup = make_tds(2, {{0, 3, 1}}, {0}, {1});
+  tds event_control, tick_control;
+  localize_control_data(plant, sup, {1}, event_control, tick_control);
+  EXPECT_EQ(describe(tick_control.states), "0:| 1:0>0 | ");
+  EXPECT_EQ(describe(tick_control.states), describe(plain_tick_control(plant, sup, {1})));
+  // One enabled label outside Fset is enough to take it out again.
+  tds sup_moving = make_tds(2, {{0, 3, 1}, {1, 5, 1}}, {0}, {1});
+  plant = make_tds(2, {{0, 3, 1}, {1, 0, 1}, {1, 1, 0}, {1, 5, 1}}, {0}, {1});
+  localize_control_data(plant, sup_moving, {1}, event_control, tick_control);
+  EXPECT_EQ(describe(tick_control.states), "0:| 1:| ");
+}
 
-TEST(LocalizeFiles, WritesBothControllersAndKeepsTheTickData) {
+TEST(LocalizeCore, ControllersAreTheReductionsOfTheirControlData) {
   tds plant, sup;
   timed_factory(plant, sup);
   plant.forcible = {11, 21};
   sup.forcible = {11, 21};
-  localize_dir d;
-  d.put("G", plant);
-  d.put("S", sup);
   const event_list events{11, 21};
-  ASSERT_EQ(localize_prepare(d.names, plant, sup, events), localize_status::done);
-  EXPECT_EQ(access((localize_temp_base(d.names) + ".DAT").c_str(), F_OK), 0);
+  tds event_control, tick_control;
+  localize_control_data(plant, sup, events, event_control, tick_control);
+  tds plant_copy = plant, sup_copy = sup;
   localize_outcome out;
-  ASSERT_EQ(localize_generate(d.names, out), localize_status::done);
+  ASSERT_TRUE(localize_controllers(plant_copy, sup_copy, event_control, tick_control, out));
   EXPECT_EQ(out.event_code, reduce_done);
   EXPECT_EQ(out.tick_code, reduce_done);
-  EXPECT_EQ(dir_names(d.dir.path), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS", "TLOC.DAT", "TLOC.TDS"}));
-
-  tds event_control, tick_control;
-  ASSERT_TRUE(localize_control_data(plant, sup, events, event_control, tick_control));
-  tds tick_file = d.get("TLOC", -1);
-  EXPECT_EQ(describe(tick_file.states), describe(tick_control.states));
-  EXPECT_EQ(tick_file.initial, -1);
+  EXPECT_TRUE(plant_copy.states.empty());  // released once copied
+  EXPECT_TRUE(sup_copy.states.empty());
 
   // Each controller is the reduction of S in Localize mode with its data.
-  for (auto [name, control, states, transitions] :
-       {std::tuple{"LOC", &event_control, out.event_states, out.event_transitions},
-        std::tuple{"TLOC", &tick_control, out.tick_states, out.tick_transitions}}) {
+  for (auto [name, control, controller] : {std::tuple{"LOC", &event_control, &out.event_controller},
+                                           std::tuple{"TLOC", &tick_control, &out.tick_controller}}) {
     reduction_graph gp, gs;
     disabled_table table;
     ASSERT_TRUE(make_reduction_graph(plant.states, true, gp));
     ASSERT_TRUE(make_reduction_graph(sup.states, false, gs));
-    ASSERT_TRUE(make_disabled_table(control->states, static_cast<int32_t>(sup.states.size()), table));
+    make_disabled_table(control->states, static_cast<int32_t>(sup.states.size()), table);
     reduction r;
     ASSERT_EQ(reduce_supervisor(gp, gs, table, reduce_mode::localize, r), reduce_done);
-    tds written = d.get(name);
-    EXPECT_EQ(describe(written.states), describe(r.result)) << name;
-    EXPECT_EQ(written.forcible, (event_list{11, 21})) << name;
-    EXPECT_EQ(states, static_cast<int32_t>(written.states.size()));
-    EXPECT_EQ(transitions, count_transitions(written.states));
+    EXPECT_EQ(describe(controller->states), describe(result_automaton(r))) << name;
+    EXPECT_EQ(controller->forcible, (event_list{11, 21})) << name;
   }
-  EXPECT_EQ(describe(d.get("LOC").states), "0*:0>0 11>0 12>1 | 1:0>2 21>1 22>0 | 2:0>2 22>3 | 3:0>0 | ");
-  EXPECT_EQ(describe(d.get("TLOC").states), "0*:0>0 11>0 12>1 22>0 | 1:21>0 | ");
+  EXPECT_EQ(describe(out.event_controller.states), "0*:0>0 11>0 12>1 | 1:0>2 21>1 22>0 | 2:0>2 22>3 | 3:0>0 | ");
+  EXPECT_EQ(describe(out.tick_controller.states), "0*:0>0 11>0 12>1 22>0 | 1:21>0 | ");
 }
 
-TEST(LocalizeFiles, EmptyListGivesOneStateWithEveryLabel) {
+TEST(LocalizeCore, EmptyListGivesOneStateWithEveryLabel) {
   tds plant, sup;
   timed_factory(plant, sup);
-  localize_dir d;
-  d.put("G", plant);
-  d.put("S", sup);
-  ASSERT_EQ(localize_prepare(d.names, plant, sup, {}), localize_status::done);
+  tds event_control, tick_control;
+  localize_control_data(plant, sup, {}, event_control, tick_control);
   localize_outcome out;
-  ASSERT_EQ(localize_generate(d.names, out), localize_status::done);
-  EXPECT_EQ(describe(d.get("LOC").states), "0*:0>0 11>0 12>0 21>0 22>0 | ");
+  ASSERT_TRUE(localize_controllers(plant, sup, event_control, tick_control, out));
+  EXPECT_EQ(describe(out.event_controller.states), "0*:0>0 11>0 12>0 21>0 22>0 | ");
 }
 
-TEST(LocalizeFiles, FailedReductionLeavesOlderFilesAndNoTemporary) {
-  // A supervisor of one state with one selfloop cannot be reduced (code -2):
-  // the older LOC.TDS and TLOC.TDS stay byte for byte, the temporary goes.
+TEST(LocalizeCore, SupervisorOfOneSelfloopIsNotGenerated) {
   tds plant = make_tds(1, {{0, 1, 0}}, {0});
   tds sup = make_tds(1, {{0, 1, 0}}, {0});
-  localize_dir d;
-  d.put("G", plant);
-  d.put("S", sup);
-  write_text(d.names.dir + "LOC.TDS", "older event controller");
-  write_text(d.names.dir + "TLOC.TDS", "older tick controller");
-  ASSERT_EQ(localize_prepare(d.names, plant, sup, {1}), localize_status::done);
+  tds event_control, tick_control;
+  localize_control_data(plant, sup, {1}, event_control, tick_control);
   localize_outcome out;
-  EXPECT_EQ(localize_generate(d.names, out), localize_status::not_generated);
+  EXPECT_FALSE(localize_controllers(plant, sup, event_control, tick_control, out));
   EXPECT_EQ(out.event_code, reduce_single);
   EXPECT_EQ(out.tick_code, reduce_single);
-  EXPECT_EQ(read_text(d.names.dir + "LOC.TDS"), "older event controller");
-  EXPECT_EQ(read_text(d.names.dir + "TLOC.TDS"), "older tick controller");
-  EXPECT_EQ(dir_names(d.dir.path), (std::vector<std::string>{"G.TDS", "LOC.TDS", "S.TDS", "TLOC.DAT", "TLOC.TDS"}));
-}
-
-TEST(LocalizeFiles, InconsistentForcibleEventsWriteNothing) {
-  localize_dir d;
-  tds plant = make_tds(2, {{0, 1, 1}, {1, 3, 0}}, {0}, {1});
-  tds sup = make_tds(2, {{0, 1, 1}, {1, 3, 0}}, {0}, {3});
-  d.put("G", plant);
-  d.put("S", sup);
-  EXPECT_EQ(localize_prepare(d.names, plant, sup, {1}), localize_status::inconsistent_forcible);
-  EXPECT_EQ(dir_names(d.dir.path), (std::vector<std::string>{"G.TDS", "S.TDS"}));
+  EXPECT_TRUE(out.event_controller.states.empty());
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(MinstateTest, RulesOnSmallAutomata) {
     for (const auto& [s, v] : c.vocal) set_vocal(states, s, v);
     event_list forcible;
     reach_tds(states, forcible);
-    ASSERT_TRUE(minimize_states(states));
+    minimize_states(states);
     EXPECT_EQ(describe(states), c.expected);
     for (const auto& [s, v] : c.vocal) EXPECT_EQ(vocal_field(states[std::min<std::size_t>(s, states.size() - 1)]), v);
   }
@@ -85,7 +85,7 @@ TEST(MinstateTest, NoMergeLeavesRecordsUntouched) {
   states[1].has_origin = true;
   states[1].origin = 7;
   states[0].status |= reached_flag;
-  ASSERT_TRUE(minimize_states(states));
+  minimize_states(states);
   EXPECT_TRUE(states[1].has_origin);
   EXPECT_EQ(states[1].origin, 7);
   EXPECT_EQ(states[0].status, reached_flag);
@@ -95,21 +95,21 @@ TEST(MinstateTest, NoMergeLeavesRecordsUntouched) {
   states[1].has_timers = true;
   states[1].timers.push_back(timer_entry{1, 2});
   states[2].status |= reached_flag | coreachable_flag;
-  ASSERT_TRUE(minimize_states(states));
+  minimize_states(states);
   ASSERT_EQ(states.size(), 2u);
   EXPECT_FALSE(states[1].has_timers);
   EXPECT_TRUE(states[1].timers.empty());
   EXPECT_EQ(states[1].status, 0);
 
   state_array empty;
-  EXPECT_TRUE(minimize_states(empty));
+  minimize_states(empty);
   EXPECT_TRUE(empty.empty());
 
   // A target outside the array (never from a sound file) leaves it as it is.
   state_array broken = make_states(3, {{0, 1, 1}, {0, 3, 2}});
   broken[2].trans.push_back(des_tran{7, 1});
   const std::string before = describe(broken);
-  EXPECT_TRUE(minimize_states(broken));
+  minimize_states(broken);
   EXPECT_EQ(describe(broken), before);
 }
 
@@ -121,7 +121,7 @@ TEST(MinstateTest, ListsAreComparedAsStoredIndexByIndex) {
   states[1].trans = {{3, 5}, {3, 7}};
   states[2].trans = {{3, 7}, {3, 5}};
   state_array ref = states;
-  ASSERT_TRUE(minimize_states(states));
+  minimize_states(states);
   ref_minimize(ref);
   EXPECT_EQ(describe(states), describe(ref));
   EXPECT_EQ(states.size(), 4u);
@@ -134,7 +134,7 @@ TEST(MinstateTest, ListsAreComparedAsStoredIndexByIndex) {
   states[3].status = marked_flag;
   states[4].status = marked_flag;
   ref = states;
-  ASSERT_TRUE(minimize_states(states));
+  minimize_states(states);
   ref_minimize(ref);
   EXPECT_EQ(describe(states), describe(ref));
   EXPECT_EQ(describe(states), "0:1>1 3>1 | 1:5>2 | 2*:| ");
@@ -234,7 +234,7 @@ TEST(MinstateTest, RefinementWritesTheReferenceFiles) {
       if (row.reach_first) reach_tds(states, forcible);
       state_array ref = states;
       const std::size_t before = states.size();
-      ASSERT_TRUE(minimize_states(states));
+      minimize_states(states);
       ref_minimize(ref);
       ASSERT_EQ(image(states), image(ref));
       if (i % file_every == 0) {
@@ -257,12 +257,12 @@ TEST(MinstateTest, LongChainsAndCycles) {
   std::vector<edge> edges;
   for (int s = 0; s + 1 < n; ++s) edges.push_back({s, 1, s + 1});
   state_array chain = make_states(n, edges, {n - 1});
-  ASSERT_TRUE(minimize_states(chain));
+  minimize_states(chain);
   EXPECT_EQ(chain.size(), static_cast<std::size_t>(n));
 
   edges.push_back({n - 1, 1, 0});
   state_array cycle = make_states(n, edges, {0, n / 2});
-  ASSERT_TRUE(minimize_states(cycle));
+  minimize_states(cycle);
   EXPECT_EQ(cycle.size(), static_cast<std::size_t>(n / 2));
   EXPECT_EQ(cycle[n / 2 - 1].trans[0].target, 0);
 }

@@ -31,7 +31,7 @@ class ProcReduce : public user_dir_test {
     tds buf = make_tds(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
     tds plant, sup;
     product_maps maps;
-    ASSERT_TRUE(sync_product(m1, m2, plant, maps));
+    sync_product(m1, m2, plant, maps);
     ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
     plant.forcible = {11, 13};
     sup.forcible = {11};
@@ -49,7 +49,7 @@ class ProcReduce : public user_dir_test {
                        {0}, {11, 21});
     tds plant, sup;
     product_maps maps;
-    ASSERT_TRUE(sync_product(m1, m2, plant, maps));
+    sync_product(m1, m2, plant, maps);
     ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
     put("G", plant);
     put("S", sup);

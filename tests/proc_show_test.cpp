@@ -77,7 +77,7 @@ TEST_F(ProcShowTest, TimerTableOfATimedGraph) {
   a.states = make_states(1, {{0, 1, 0}}, {0});
   a.bounds = {{1, 1, 2, 1}};
   tds t;
-  ASSERT_TRUE(timed_graph(a, true, t));
+  timed_graph(a, true, t);
   put_tds("T", t);
   run(show_tds_procedure, "T\r\x1b");
   const std::string screen = last_screen();

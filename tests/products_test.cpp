@@ -32,7 +32,7 @@ TEST(ProductsTest, MeetNumbersBreadthFirstByAscendingLabel) {
   for (pair_map_mode mode : {pair_map_mode::dense, pair_map_mode::hashed}) {
     state_array product;
     product_maps maps;
-    ASSERT_TRUE(meet_product(first, second, product, maps, mode));
+    meet_product(first, second, product, maps, mode);
     EXPECT_EQ(describe(product), "0*:1>1 3>2 | 1:5>2 | 2:5>3 | 3:| ");
     EXPECT_EQ(describe_pairs(maps), "(0,0)(2,1)(1,0)(0,1)");
     EXPECT_EQ(product[0].status & reached_flag, reached_flag);
@@ -53,11 +53,11 @@ TEST(ProductsTest, ZeroStateOperandGivesEmptyProductAndBlocksTheOther) {
     tds result;
     result.forcible = {9};
     product_maps maps;
-    ASSERT_TRUE(sync_product(a, b, result, maps));
+    sync_product(a, b, result, maps);
     EXPECT_TRUE(result.states.empty());
     EXPECT_TRUE(result.forcible.empty());
     EXPECT_EQ(blocked_events(a.states, b.states, result.states), (event_list{0, 3, 4}));
-    ASSERT_TRUE(meet_tds(a, b, result, maps));
+    meet_tds(a, b, result, maps);
     EXPECT_TRUE(result.states.empty());
     EXPECT_TRUE(maps.state_to_pair.empty());
   }
@@ -81,11 +81,11 @@ TEST(ProductsTest, DisjointLabelsMeetInTheInitialPairAndSyncInterleaves) {
     first.forcible = {1};
     second.forcible = {2};
     product_maps maps;
-    ASSERT_TRUE(meet_tds(first, second, result, maps));
+    meet_tds(first, second, result, maps);
     EXPECT_EQ(describe(result.states), c.meet);
     EXPECT_TRUE(result.forcible.empty());
 
-    ASSERT_TRUE(sync_product(first, second, result, maps));
+    sync_product(first, second, result, maps);
     EXPECT_EQ(result.states.size(), 4u);
     EXPECT_EQ(count_transitions(result.states), 8);
     EXPECT_EQ(result.forcible, (event_list{1, 2}));
@@ -100,7 +100,7 @@ TEST(ProductsTest, SyncReportsLabelsThatNeverSynchronise) {
   first.states = make_states(2, {{0, 1, 1}, {1, 5, 0}});
   second.states = make_states(2, {{0, 1, 1}, {0, 5, 0}, {1, 7, 1}});
   product_maps maps;
-  ASSERT_TRUE(sync_product(first, second, result, maps));
+  sync_product(first, second, result, maps);
   EXPECT_EQ(describe(result.states), "0:1>1 | 1:7>1 | ");
   EXPECT_EQ(blocked_events(first.states, second.states, result.states), (event_list{5}));
 }
@@ -266,8 +266,8 @@ TEST(ProductsTest, DenseAndHashedPairMapsGiveThePlainProduct) {
     state_array second = random_states(rng, 120 + 30 * round, 4);
     state_array dense_product, hashed_product;
     product_maps dense_maps, hashed_maps;
-    ASSERT_TRUE(meet_product(first, second, dense_product, dense_maps, pair_map_mode::dense));
-    ASSERT_TRUE(meet_product(first, second, hashed_product, hashed_maps, pair_map_mode::hashed));
+    meet_product(first, second, dense_product, dense_maps, pair_map_mode::dense);
+    meet_product(first, second, hashed_product, hashed_maps, pair_map_mode::hashed);
     EXPECT_FALSE(dense_maps.pair_to_state.hashed);
     EXPECT_TRUE(hashed_maps.pair_to_state.hashed);
     EXPECT_EQ(dense_product.size(), expected_states[round]);
@@ -277,7 +277,7 @@ TEST(ProductsTest, DenseAndHashedPairMapsGiveThePlainProduct) {
     // The flat form holds the same lists and marks, and no flags.
     for (pair_map_mode mode : {pair_map_mode::dense, pair_map_mode::hashed}) {
       flat_product flat;
-      ASSERT_TRUE(meet_product_flat(first, second, flat, mode));
+      meet_product_flat(first, second, flat, mode);
       ASSERT_EQ(flat.maps.state_to_pair, dense_maps.state_to_pair);
       ASSERT_EQ(flat.start.size(), dense_product.size() + 1);
       ASSERT_EQ(flat.marked.size(), dense_product.size());
@@ -322,23 +322,17 @@ TEST(ProductsTest, HugeOperandsWithSmallReachablePartNeedNoDenseMap) {
 
   state_array expected, product;
   product_maps expected_maps, maps;
-  ASSERT_TRUE(meet_product(small_first, small_second, expected, expected_maps));
+  meet_product(small_first, small_second, expected, expected_maps);
   EXPECT_FALSE(expected_maps.pair_to_state.hashed);
 
-  mem_error = 0;
-  ASSERT_TRUE(meet_product(huge_first, huge_second, product, maps));
-  EXPECT_EQ(mem_error, 0);
+  meet_product(huge_first, huge_second, product, maps);
   EXPECT_TRUE(maps.pair_to_state.hashed);
   EXPECT_TRUE(same_states(expected, product));
   EXPECT_EQ(describe_pairs(expected_maps), describe_pairs(maps));
   EXPECT_EQ(find_pair_state(maps, huge - 1, huge - 1), -1);
 
   // Forcing the dense map on these operands is refused as out of memory.
-  EXPECT_FALSE(meet_product(huge_first, huge_second, product, maps, pair_map_mode::dense));
-  EXPECT_EQ(mem_error, 1);
-  EXPECT_TRUE(product.empty());
-  EXPECT_TRUE(maps.state_to_pair.empty());
-  mem_error = 0;
+  EXPECT_THROW(meet_product(huge_first, huge_second, product, maps, pair_map_mode::dense), std::bad_alloc);
 }
 
 }  // namespace

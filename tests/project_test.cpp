@@ -177,7 +177,7 @@ TEST(ProjectTest, RulesOnSmallAutomata) {
     SCOPED_TRACE(c.name);
     state_array states = make_states(c.count, c.edges, c.marked);
     event_list forcible = c.forcible;
-    ASSERT_TRUE(project_events(c.null_labels, states, forcible));
+    project_events(c.null_labels, states, forcible);
     EXPECT_EQ(describe(states), c.expected);
     EXPECT_EQ(forcible, c.forcible_after);
   }
@@ -189,7 +189,7 @@ TEST(ProjectTest, SubsetsAreNumberedBreadthFirstFromTheClosureOfState0) {
   state_array states = make_states(5, {{0, 9, 1}, {0, 2, 3}, {1, 1, 2}, {2, 1, 0}, {3, 9, 4},
                                        {4, 5, 2}}, {4});
   set_vocal_field(states[2], 11);
-  ASSERT_TRUE(subset_project(states, {9}));
+  subset_project(states, {9});
   EXPECT_EQ(describe(states), "0:1>1 2>2 | 1:1>0 | 2*:5>1 | ");
   EXPECT_EQ(vocal_field(states[1]), 0u);
 
@@ -197,14 +197,14 @@ TEST(ProjectTest, SubsetsAreNumberedBreadthFirstFromTheClosureOfState0) {
   state_array untouched = make_states(3, {{0, 1, 1}, {0, 1, 2}}, {2});
   set_vocal_field(untouched[1], 10);
   state_array before = untouched;
-  ASSERT_TRUE(subset_project(untouched, {0, 3}));
+  subset_project(untouched, {0, 3});
   EXPECT_EQ(describe(untouched), describe(before));
   EXPECT_EQ(vocal_field(untouched[1]), 10u);
 
   // Nor does it change when a target lies outside the array.
   untouched[2].trans.push_back(des_tran{9, 1});
   before = untouched;
-  ASSERT_TRUE(subset_project(untouched, {1}));
+  subset_project(untouched, {1});
   EXPECT_EQ(describe(untouched), describe(before));
 }
 
@@ -218,8 +218,8 @@ TEST(ProjectTest, ImageListsGiveTheirNullLists) {
   state_array a = make_states(4, {{0, 1, 1}, {0, 3, 2}, {1, 5, 1}, {2, 5, 2}});
   state_array b = a;
   event_list fa, fb;
-  ASSERT_TRUE(project_events(null_list_of_image(a, {1, 3, 5}), a, fa));
-  ASSERT_TRUE(project_events({}, b, fb));
+  project_events(null_list_of_image(a, {1, 3, 5}), a, fa);
+  project_events({}, b, fb);
   EXPECT_EQ(describe(a), describe(b));
 }
 
@@ -293,7 +293,7 @@ TEST(ProjectTest, SubsetConstructionWritesTheReferenceFiles) {
       event_remove(forcible, null_labels);
       state_array ref = states;
       event_list ref_forcible = forcible;
-      ASSERT_TRUE(project_events(null_labels, states, forcible));
+      project_events(null_labels, states, forcible);
       ref_project_events(null_labels, ref, ref_forcible, row.min_states < 100);
       ASSERT_EQ(describe(states), describe(ref));
       ASSERT_EQ(forcible, ref_forcible);
@@ -313,7 +313,7 @@ TEST(ProjectTest, SubsetProjectAloneMatchesTheReference) {
     state_array states = random_automaton(rng, 1, 14, 4, 6);
     event_list null_labels = random_null_list(rng, every_label, 5);
     state_array ref = states;
-    ASSERT_TRUE(subset_project(states, null_labels));
+    subset_project(states, null_labels);
     ref_subset_project(ref, null_labels);
     ASSERT_EQ(describe(states), describe(ref));
   }
@@ -331,11 +331,11 @@ TEST(ProjectTest, GroupingGivesTheSameAutomatonAsOneStep) {
     event_list null_labels = {8, 9, 10};
     state_array one_step = states;
     event_list forcible, one_step_forcible;
-    ASSERT_TRUE(project_events(null_labels, states, forcible));
-    ASSERT_TRUE(subset_project(one_step, null_labels));
+    project_events(null_labels, states, forcible);
+    subset_project(one_step, null_labels);
     if (one_step.size() >= 2) {
       reach_tds(one_step, one_step_forcible);
-      ASSERT_TRUE(minimize_states(one_step));
+      minimize_states(one_step);
     }
     EXPECT_EQ(recoded(states), recoded(one_step));
     if (states.size() >= 3) ++nontrivial;

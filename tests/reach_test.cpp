@@ -74,7 +74,7 @@ TEST(ReachTest, ZeroStatesAreLeftAlone) {
   EXPECT_FALSE(reach_tds(states, forcible));
   EXPECT_FALSE(trim_tds(states, forcible));
   EXPECT_FALSE(trim_ads(states, bounds));
-  EXPECT_TRUE(bfs_recode(states, map));
+  bfs_recode(states, map);
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(forcible, event_list{1});
   EXPECT_EQ(bounds.size(), 1u);
@@ -136,7 +136,7 @@ TEST(ReachTest, BfsRecodeNumbersByDiscoveryAndDropsTimers) {
       s.status |= reached_flag | (1u << 3);
     }
     std::vector<int32_t> map;
-    ASSERT_TRUE(bfs_recode(states, map));
+    bfs_recode(states, map);
     std::string text = describe(states);
     EXPECT_EQ(text, c.states);
     for (const des_state& s : states) {

@@ -17,12 +17,15 @@ struct session {
   std::string err;
 };
 
-// Runs a copy of the binary in `dir` with `keys` on standard input.
-inline session run_session(const std::string& dir, const std::string& keys) {
+// Runs a copy of the binary in `dir` with `keys` on standard input; `path`,
+// when given, is the PATH the binary runs with.
+inline session run_session(const std::string& dir, const std::string& keys,
+                           const std::string& path = "") {
   namespace fs = std::filesystem;
   fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
   write_text(dir + "/keys", keys);
-  std::string command = "cd '" + dir + "' && ./vork <keys >out 2>err";
+  std::string command = "cd '" + dir + "' && " + (path.empty() ? "" : "PATH='" + path + "' ") +
+                        "./vork <keys >out 2>err";
   int raw = std::system(command.c_str());
   return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"),
                  read_text(dir + "/err")};

@@ -1,7 +1,6 @@
-// Supervisor reduction from files: the reader's result codes, control data from a file, the legacy result.
+// Supervisor reduction on loaded automata: its result codes, and the legacy layout of a result.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,134 +72,73 @@ TEST(SupreduceFiles, ResultAutomatonIsWhatReadingBackGives) {
   EXPECT_EQ(describe(back.states), describe(states));
 }
 
-struct factory_files {
-  temp_dir dir;
-  tds plant, sup;
-  state_array in_memory;  // the reduction from the same data in memory
-  factory_files() {
-    tds m1, m2, buf;
-    m1.states = make_states(2, {{0, 11, 1}, {1, 12, 0}}, {0});
-    m2.states = make_states(2, {{0, 21, 1}, {1, 22, 0}}, {0});
-    buf.states = make_states(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
-    product_maps maps;
-    EXPECT_TRUE(sync_product(m1, m2, plant, maps));
-    EXPECT_EQ(supcon(plant, buf, sup), supcon_status::done);
-    EXPECT_GT(write_tds(plant, 0, dir.file("G")), 0);
-    EXPECT_GT(write_tds(sup, 0, dir.file("S")), 0);
-    tds control;
-    EXPECT_TRUE(reduction_control_data(plant.states, sup.states, nullptr, control));
-    EXPECT_GT(write_tds(control, -1, dir.file("Stmp")), 0);
-  }
-  int run(const std::string& plant_file, const std::string& sup_file, const std::string& control_file,
-          const std::string& result_file, reduction& out) {
-    return reduce_supervisor_files(dir.file(plant_file), dir.file(sup_file), dir.file(control_file),
-                                   result_file.empty() ? "" : dir.file(result_file),
-                                   reduce_mode::supreduce, out);
-  }
-};
+// The small factory: two machines and a one-slot buffer, its supervisor
+// reduced from 6 states to 2.
+void factory(tds& plant, tds& sup) {
+  tds m1, m2, buf;
+  m1.states = make_states(2, {{0, 11, 1}, {1, 12, 0}}, {0});
+  m2.states = make_states(2, {{0, 21, 1}, {1, 22, 0}}, {0});
+  buf.states = make_states(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
+  product_maps maps;
+  sync_product(m1, m2, plant, maps);
+  ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
+}
 
-TEST(SupreduceFiles, ResultWrittenInTheLegacyLayout) {
-  factory_files f;
+TEST(SupreduceRun, ReducesTheLoadedAutomataAndReleasesThem) {
+  tds plant, sup;
+  factory(plant, sup);
+  ASSERT_EQ(sup.states.size(), 6u);
+  const state_array plant_states = plant.states, sup_states = sup.states;
   reduction out;
-  ASSERT_EQ(f.run("G.TDS", "S.TDS", "Stmp.DAT", "R.TDS", out), reduce_done);
+  ASSERT_EQ(supreduce(plant.states, sup.states, out), reduce_done);
   EXPECT_EQ(out.result_states, 2);
   EXPECT_EQ(out.ratio, 3.0);
   EXPECT_EQ(out.slb, 2);
-  temp_dir other;
-  ASSERT_GT(write_legacy_des(out.result, other.file("R.TDS")), 0);
-  EXPECT_EQ(read_bytes(f.dir.file("R.TDS")), read_bytes(other.file("R.TDS")));
-  // Kept in memory only: the same result, no file.
-  reduction kept;
-  ASSERT_EQ(f.run("G.TDS", "S.TDS", "Stmp.DAT", "", kept), reduce_done);
-  EXPECT_EQ(describe(kept.result), describe(out.result));
-}
-
-TEST(SupreduceFiles, UnreadableControlDataMeansNothingDisabled) {
-  // State 1 disables 3, which state 0 enables: with the control data the two
-  // stay apart, without it they merge.
-  temp_dir dir;
-  tds plant, sup;
-  plant.states = make_states(2, {{0, 1, 1}, {0, 3, 0}, {1, 2, 0}, {1, 3, 1}});
-  sup.states = make_states(2, {{0, 1, 1}, {0, 3, 0}, {1, 2, 0}});
+  EXPECT_TRUE(plant.states.empty());
+  EXPECT_TRUE(sup.states.empty());
+  // The same as the reduction step by step from the control data.
   tds control;
-  ASSERT_TRUE(reduction_control_data(plant.states, sup.states, nullptr, control));
-  ASSERT_GT(write_tds(plant, 0, dir.file("G")), 0);
-  ASSERT_GT(write_tds(sup, 0, dir.file("S")), 0);
-  ASSERT_GT(write_tds(control, -1, dir.file("C")), 0);
-  write_text(dir.file("BAD.DAT"), "not control data");
-  struct {
-    const char* control;
-    int32_t states;
-  } cases[] = {{"C.DAT", 2}, {"MISSING.DAT", 1}, {"BAD.DAT", 1}};
-  for (const auto& c : cases) {
-    reduction out;
-    ASSERT_EQ(reduce_supervisor_files(dir.file("G.TDS"), dir.file("S.TDS"), dir.file(c.control), "",
-                                      reduce_mode::supreduce, out),
-              reduce_done)
-        << c.control;
-    EXPECT_EQ(out.result_states, c.states) << c.control;
-  }
+  reduction_control_data(plant_states, sup_states, nullptr, control);
+  reduction_graph gp, gs;
+  disabled_table table;
+  ASSERT_TRUE(make_reduction_graph(plant_states, true, gp));
+  ASSERT_TRUE(make_reduction_graph(sup_states, false, gs));
+  make_disabled_table(control.states, gs.states, table);
+  reduction direct;
+  ASSERT_EQ(reduce_supervisor(gp, gs, table, reduce_mode::supreduce, direct), reduce_done);
+  EXPECT_EQ(describe(out.result), describe(direct.result));
 }
 
-// A copy of a file with the byte at `offset` replaced, or cut at `offset`.
-void damaged_copy(const std::string& from, const std::string& to, std::size_t offset, int byte) {
-  bytes b = read_bytes(from);
-  if (byte < 0) b.resize(offset);
-  else b[offset] = static_cast<unsigned char>(byte);
-  write_bytes(to, b);
-}
-
-TEST(SupreduceFiles, ReaderCodes) {
-  factory_files f;
-  // Standard layout offsets: banner 0-29, signature 30-36, endian word
-  // 37-40, block type 41-44, then length, count, initial word.
-  damaged_copy(f.dir.file("G.TDS"), f.dir.file("SIG.TDS"), 31, 'x');
-  damaged_copy(f.dir.file("G.TDS"), f.dir.file("END.TDS"), 37, 0);
-  damaged_copy(f.dir.file("G.TDS"), f.dir.file("TYPE.TDS"), 41, 5);
-  damaged_copy(f.dir.file("G.TDS"), f.dir.file("CUT.TDS"), 60, -1);
-  damaged_copy(f.dir.file("S.TDS"), f.dir.file("SSIG.TDS"), 31, 'x');
-  damaged_copy(f.dir.file("S.TDS"), f.dir.file("SEND.TDS"), 37, 0);
-  damaged_copy(f.dir.file("S.TDS"), f.dir.file("STYPE.TDS"), 41, 5);
-  damaged_copy(f.dir.file("S.TDS"), f.dir.file("SCUT.TDS"), 60, -1);
-  tds empty;
-  ASSERT_GT(write_tds(empty, 0, f.dir.file("EMPTY")), 0);
-  tds one;
-  one.states = make_states(1, {{0, 11, 0}});
-  ASSERT_GT(write_tds(one, 0, f.dir.file("ONE")), 0);
-  tds off_tree;
-  off_tree.states = make_states(3, {{0, 11, 1}, {1, 12, 0}, {2, 11, 0}});
-  ASSERT_GT(write_tds(off_tree, 0, f.dir.file("OFF")), 0);
+TEST(SupreduceRun, CodesThatEndTheReductionEarly) {
+  tds plant, sup;
+  factory(plant, sup);
+  const state_array one = make_states(1, {{0, 11, 0}});
   struct {
     const char* rule;
-    const char* plant;
-    const char* sup;
-    const char* result;
+    state_array plant, sup;
     int code;
+    int32_t result_states;  // what out.result holds
+    long slb;
   } cases[] = {
-      {"plant missing", "NONE.TDS", "S.TDS", "", reduce_no_file},
-      {"plant signature", "SIG.TDS", "S.TDS", "", reduce_bad_signature},
-      {"plant format word", "END.TDS", "S.TDS", "", reduce_bad_format},
-      {"plant block type", "TYPE.TDS", "S.TDS", "", reduce_bad_block},
-      {"plant cut short", "CUT.TDS", "S.TDS", "", reduce_read_error},
-      {"supervisor missing", "G.TDS", "NONE.TDS", "", 11},
-      {"supervisor signature", "G.TDS", "SSIG.TDS", "", 19},
-      {"supervisor format word", "G.TDS", "SEND.TDS", "", 12},
-      {"supervisor block type", "G.TDS", "STYPE.TDS", "", 13},
-      {"supervisor cut short", "G.TDS", "SCUT.TDS", "", 14},
-      {"plant of 0 states, before the supervisor is read", "EMPTY.TDS", "NONE.TDS", "", reduce_empty},
-      {"supervisor of 0 states", "G.TDS", "EMPTY.TDS", "", reduce_empty},
-      {"supervisor of one state and one transition", "G.TDS", "ONE.TDS", "", reduce_single},
-      {"state off the spanning tree", "G.TDS", "OFF.TDS", "", reduce_unreachable},
-      {"result cannot be created", "G.TDS", "S.TDS", "NODIR/R.TDS", reduce_no_file},
+      {"plant of 0 states", {}, sup.states, reduce_empty, 0, 0},
+      {"supervisor of 0 states", plant.states, {}, reduce_empty, 0, 0},
+      {"supervisor of one state and one transition is its own result", plant.states, one, reduce_single, 1, 1},
+      {"state off the spanning tree", plant.states,
+       make_states(3, {{0, 11, 1}, {1, 12, 0}, {2, 11, 0}}), reduce_unreachable, 0, 0},
+      {"plant target outside the plant", make_states(1, {{0, 11, 3}}), sup.states, reduce_bad_operand, 0, 0},
+      {"supervisor target outside the supervisor", plant.states, make_states(2, {{0, 11, 7}}),
+       reduce_bad_operand + supervisor_code_offset, 0, 0},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     reduction out;
-    EXPECT_EQ(f.run(c.plant, c.sup, "Stmp.DAT", c.result, out), c.code) << c.rule;
-    EXPECT_EQ(mem_error, 0) << c.rule;
+    EXPECT_EQ(supreduce(c.plant, c.sup, out), c.code) << c.rule;
+    EXPECT_EQ(static_cast<int32_t>(out.result.size()), c.result_states) << c.rule;
+    EXPECT_EQ(out.slb, c.slb) << c.rule;
+    if (c.code == reduce_single) {
+      EXPECT_EQ(describe(out.result), describe(one)) << c.rule;
+      EXPECT_EQ(out.ratio, 1.0) << c.rule;
+    }
   }
-  EXPECT_FALSE(is_memory_code(reduce_bad_signature));
-  EXPECT_FALSE(is_memory_code(reduce_unreachable));
-  for (int code : {5, 6, 7, 8, 15, 16, 17, 18, 30}) EXPECT_TRUE(is_memory_code(code)) << code;
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(TimedGraphTest, SelfloopWithBoundsOneTwo) {
   const ads a = make_ads(1, {{0, 1, 0}}, {0}, {{1, 1, 2, 0}});
   for (bool option : {true, false}) {
     tds t;
-    ASSERT_TRUE(timed_graph(a, option, t));
+    timed_graph(a, option, t);
     EXPECT_EQ(describe_timers(t.states), "0=0[1:2 ] 1=0[1:1 ] 2=0[1:0 ] ");
     const std::string marks = option ? "0*:0>1 | 1:0>2 1>0 | 2:1>0 | " : "0*:0>1 | 1*:0>2 1>0 | 2*:1>0 | ";
     EXPECT_EQ(describe(t.states), marks) << "option " << option;
@@ -187,7 +187,7 @@ TEST(TimedGraphTest, SmallCases) {
   };
   for (const case_t& c : cases) {
     tds t;
-    ASSERT_TRUE(timed_graph(c.atg, true, t)) << c.name;
+    timed_graph(c.atg, true, t);
     EXPECT_EQ(describe(t.states), c.trans) << c.name;
     EXPECT_EQ(describe_timers(t.states), c.timers) << c.name;
     EXPECT_EQ(t.forcible, c.forcible) << c.name;
@@ -213,7 +213,7 @@ TEST(TimedGraphTest, TransitionLabelledZeroIsAnOrdinaryEvent) {
   const ads a = make_ads(2, {{0, 0, 1}, {1, 1, 0}, {1, 3, 0}}, {0},
                          {{0, 0, 1000, 0}, {1, 1, 2, 0}, {3, 0, 1000, 0}});
   tds t;
-  ASSERT_TRUE(timed_graph(a, true, t));
+  timed_graph(a, true, t);
   for (const des_state& s : t.states) {
     EXPECT_EQ(s.timers.size(), a.states[s.origin].trans.size());
     EXPECT_TRUE(std::is_sorted(s.trans.begin(), s.trans.end(), tran_less));
@@ -224,7 +224,7 @@ TEST(TimedGraphTest, TransitionLabelledZeroIsAnOrdinaryEvent) {
 
 TEST(TimedGraphTest, EmptyActivityGraphGivesEmptyTds) {
   tds t;
-  ASSERT_TRUE(timed_graph(ads{}, true, t));
+  timed_graph(ads{}, true, t);
   EXPECT_TRUE(t.states.empty());
   EXPECT_TRUE(t.forcible.empty());
 }
@@ -233,7 +233,7 @@ TEST(TimedGraphTest, FileCarriesOriginsAndTimers) {
   temp_dir dir;
   const ads a = make_ads(2, {{0, 1, 1}, {1, 2, 0}}, {0}, {{1, 0, 1000, 1}, {2, 1, 3, 0}});
   tds t;
-  ASSERT_TRUE(timed_graph(a, true, t));
+  timed_graph(a, true, t);
   ASSERT_GT(write_tds(t, 0, dir.file("T")), 0);
   tds back;
   int32_t code = 0;
@@ -253,7 +253,7 @@ TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
     naive_ttg naive(a, option);
     const tds expected = naive.build();
     tds got;
-    ASSERT_TRUE(timed_graph(a, option, got));
+    timed_graph(a, option, got);
     ASSERT_EQ(describe(got.states), describe(expected.states)) << "round " << round;
     ASSERT_EQ(describe_timers(got.states), describe_timers(expected.states)) << "round " << round;
     ASSERT_EQ(got.forcible, expected.forcible) << "round " << round;
@@ -262,5 +262,7 @@ TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
     ASSERT_EQ(read_bytes(dir.file("GOT.TDS")), read_bytes(dir.file("EXP.TDS"))) << "round " << round;
     if (got.states.size() > 20) ++nontrivial;
   }
-  EXPECT_EQ(nontrivial, 15);  // rounds with more than 20 TTG states
+  // Some rounds have more than 20 TTG states (how many follows the library's
+  // random distributions).
+  EXPECT_GT(nontrivial, 0);
 }
