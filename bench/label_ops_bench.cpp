@@ -68,7 +68,8 @@ bool family_product(int k, tds& product) {
   tds plant, spec;
   product_maps maps;
   if (!build_family(k, 1, plant, spec)) return false;
-  return meet_product(plant.states, spec.states, product.states, maps);
+  meet_product(plant.states, spec.states, product.states, maps);
+  return true;
 }
 
 measurement run_complement(int k) {
@@ -127,7 +128,7 @@ measurement run_mutex(int k, int pairs) {
   stopwatch begin;
   tds product;
   product_maps maps;
-  if (!sync_product(first, second, product, maps)) return m;
+  sync_product(first, second, product, maps);
   m.product_seconds = cpu_seconds() - begin.cpu;
   m.operand_states = static_cast<int64_t>(product.states.size());
   begin = stopwatch();

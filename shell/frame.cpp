@@ -10,7 +10,6 @@
 #include "store/progress.h"
 
 int cancelled = 0;
-int mem_error = 0;
 
 namespace {
 
@@ -50,15 +49,16 @@ void free_memory_note() {
 
 void run_procedure(const std::function<void()>& course) {
   cancelled = 0;
+  // The one place an allocation failure lands: whatever the procedure held
+  // is released by the time it arrives here, and nothing was written.
+  bool out_of_memory = false;
   try {
     course();
   } catch (const std::bad_alloc&) {
-    // Whatever the dialog held is released by now; the result is not written.
-    mem_error = 1;
+    out_of_memory = true;
   }
   set_progress_listener(nullptr);
-  if (mem_error) {
-    mem_error = 0;
+  if (out_of_memory) {
     memory_note();
     return_prompt();
   }
@@ -198,7 +198,7 @@ std::string record_text(const name_slot& result, const std::string& operation,
 bool result_written(long size) {
   if (size != 0) return true;
   cancelled = 1;
-  if (!mem_error) return_prompt();
+  return_prompt();
   return false;
 }
 
@@ -218,7 +218,7 @@ bool result_fits(const name_slot& result, const state_array& states) {
 void finish_record(const std::string& text, int indent, bool long_record,
                    const std::function<void()>& show_results) {
   take_end_time();
-  if (mem_error || cancelled) return;
+  if (cancelled) return;
   if (long_record)
     append_long_record(text, indent);
   else

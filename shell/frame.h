@@ -172,18 +172,18 @@ bool write_result(const name_slot& result, const A& automaton, int32_t code) {
   return result_written(form_of(automaton).write(automaton, code, slot_base(result)));
 }
 
-// end_of_processing, then, unless mem_error or `cancelled`, the result written
+// end_of_processing, then, unless `cancelled`, the result written
 // with the automaton's initial word. False after a failed write.
 template <class A>
 bool write_processed(const name_slot& result, const A& automaton) {
   end_of_processing();
-  if (mem_error || cancelled) return true;
+  if (cancelled) return true;
   return write_result(result, automaton, automaton.initial);
 }
 
 // The record and return prompt after the result is written: take the end
-// time; unless mem_error or `cancelled`, the complete record `text` (counts
-// included), direct or through the temporary file, then the operation's
+// time; unless `cancelled`, the complete record `text` (counts
+// included), direct or wrapped as a long record, then the operation's
 // result lines (when given) and return_prompt.
 void finish_record(const std::string& text, int indent, bool long_record = false,
                    const std::function<void()>& show_results = {});

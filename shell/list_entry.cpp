@@ -13,12 +13,6 @@ namespace {
 constexpr int entry_last_row = 22;
 constexpr int time_bound_heading_rows = 8;
 
-bool escaped(int key) {
-  if (key != key_esc) return false;
-  cancelled = 1;
-  return true;
-}
-
 void time_bound_heading() {
   create_title();
   put_text("Enter time bounds for transitions using:");
@@ -59,6 +53,12 @@ void forcible_text(const event_list& labels) {
 }
 
 }  // namespace
+
+bool escaped(int key) {
+  if (key != key_esc) return false;
+  cancelled = 1;
+  return true;
+}
 
 void create_title() {
   put_text("CREATE");

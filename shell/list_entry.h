@@ -46,6 +46,9 @@ void next_field(list_fields& fields);
 // heading is redrawn. Gives the row for the next entry.
 int entry_row(int heading_rows, const std::function<void()>& heading);
 
+// True for Esc, which then sets `cancelled`: the answer check of every entry.
+bool escaped(int key);
+
 // Labels -1..999 into `labels` (sorted, repeats ignored) until -1; without
 // tick, 0 is not accepted (the labels of an ADS). False after Esc, which sets
 // `cancelled`.

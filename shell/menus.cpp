@@ -34,14 +34,14 @@ static menu_entry ttg_entries[] = {
     {"8", supreduce_procedure},
     {"9", minstate_procedure},
     {"P0", project_procedure},
-    {"P1", nullptr},   // convert_procedure
+    {"P1", convert_procedure},
     {"H0", nullptr},   // vocalize_procedure
     {"H1", nullptr},   // outconsis_procedure
     {"H2", nullptr},   // hiconsis_procedure
     {"H3", nullptr},   // higen_procedure
-    {"H4", nullptr},   // allevents_procedure
+    {"H4", allevents_procedure},
     {"H5", sanity_procedure},  // not listed on the screen
-    {"R1", nullptr},   // supnorm_procedure
+    {"R1", supnorm_procedure},
     {"I", isomorph_tds_procedure},
     {"N", nonconflict_procedure},
     {"E", edit_tds_procedure},

@@ -21,11 +21,6 @@ namespace {
 
 constexpr long max_entry_states = max_template_states;
 
-bool escaped(int key) {
-  if (key != key_esc) return false;
-  cancelled = 1;
-  return true;
-}
 
 // --- Create, option by option -----------------------------------------------
 
@@ -104,7 +99,6 @@ bool legacy_dialog(unary_request& request) {
 // The end of option 1: nondeterminism question, then the run files it.
 template <typename Automaton>
 bool checked_for_filing(const name_slot& result, const Automaton& automaton) {
-  if (mem_error) return false;
   check_nondeterminism(cancelled, automaton.states, result.name, false);
   return !cancelled;
 }
@@ -126,12 +120,10 @@ bool create_tds_dialog(create_tds_request& request) {
   tds& automaton = request.automaton;
   interactive_entry(automaton.states, entry_kind::tds, request.result.name);
   if (cancelled) return false;
-  if (!mem_error) {
-    entered_labels entered;
-    forcible_entry(request.result.name, used_events(automaton.states), entered);
-    if (cancelled) return false;
-    for (uint16_t label : entered) insert_event(automaton.forcible, label);
-  }
+  entered_labels entered;
+  forcible_entry(request.result.name, used_events(automaton.states), entered);
+  if (cancelled) return false;
+  for (uint16_t label : entered) insert_event(automaton.forcible, label);
   return checked_for_filing(request.result, automaton);
 }
 
@@ -142,15 +134,13 @@ bool create_ads_dialog(create_ads_request& request) {
   ads& automaton = request.automaton;
   interactive_entry(automaton.states, entry_kind::ads, request.result.name);
   if (cancelled) return false;
-  if (!mem_error) {
-    event_list labels = used_events(automaton.states);
-    time_bound_entry(labels, automaton.bounds);
-    if (cancelled) return false;
-    entered_labels entered;
-    forcible_entry(request.result.name, labels, entered);
-    if (cancelled) return false;
-    set_forcible_flags(automaton.bounds, entered, 1);
-  }
+  event_list labels = used_events(automaton.states);
+  time_bound_entry(labels, automaton.bounds);
+  if (cancelled) return false;
+  entered_labels entered;
+  forcible_entry(request.result.name, labels, entered);
+  if (cancelled) return false;
+  set_forcible_flags(automaton.bounds, entered, 1);
   return checked_for_filing(request.result, automaton);
 }
 
@@ -208,7 +198,7 @@ void run_legacy_des(const unary_request& request) {
       s.has_timers = false;
       s.timers.clear();
     }
-    if (!mem_error) write_tds(automaton, 0, slot_base(request.result));
+    write_tds(automaton, 0, slot_base(request.result));
   }
   cancelled = 1;
 }

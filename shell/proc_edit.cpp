@@ -552,7 +552,6 @@ void run_edit(const automaton_form<A>& form, const edit_request& request) {
   }
   edit_log log;
   apply_edit_script(automaton, request.script, log);
-  if (mem_error) return;
   if (!write_result(request.result, automaton, 0)) return;
   append_long_record(edit_record(form, request, log, automaton),
                      record_indent(request.result), false);

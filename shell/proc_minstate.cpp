@@ -24,7 +24,7 @@ void run_minstate(const unary_request& request) {
   tds automaton;
   if (!load_operand(request.operand, tds_form, automaton)) return;
   reach_tds(automaton.states, automaton.forcible);
-  if (!mem_error) minimize_states(automaton.states);
+  minimize_states(automaton.states);
   finish(request.result, automaton, record_text(request.result, "Minstate", {&request.operand}));
 }
 

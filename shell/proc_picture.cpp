@@ -35,7 +35,7 @@ std::string convert_usage(diagram_kind kind) {
 }
 
 template <class A>
-bool convert_dialog(const automaton_form<A>& form, convert_request& request) {
+bool picture_dialog(const automaton_form<A>& form, picture_request& request) {
   const diagram_kind kind = diagram_of(form);
   const std::string word = picture_word(kind);
   title_screen(convert_title(kind), convert_usage(kind));
@@ -57,7 +57,7 @@ bool convert_dialog(const automaton_form<A>& form, convert_request& request) {
 }
 
 template <class A>
-void run_convert(const automaton_form<A>& form, const convert_request& request) {
+void run_picture(const automaton_form<A>& form, const picture_request& request) {
   const diagram_kind kind = diagram_of(form);
   if (cursor_row() > last_dialog_row) {
     title_screen(convert_title(kind), convert_usage(kind));
@@ -148,18 +148,18 @@ void run_display(const automaton_form<A>&, const display_request& request) {
 
 }  // namespace
 
-void run_convert_tds(const convert_request& request) { run_convert(tds_form, request); }
-void run_convert_ads(const convert_request& request) { run_convert(ads_form, request); }
+void run_picture_tds(const picture_request& request) { run_picture(tds_form, request); }
+void run_picture_ads(const picture_request& request) { run_picture(ads_form, request); }
 void run_display_tds(const display_request& request) { run_display(tds_form, request); }
 void run_display_ads(const display_request& request) { run_display(ads_form, request); }
 
 void convert_tds_procedure() {
-  run_procedure<convert_request>([](convert_request& r) { return convert_dialog(tds_form, r); },
-                                 run_convert_tds);
+  run_procedure<picture_request>([](picture_request& r) { return picture_dialog(tds_form, r); },
+                                 run_picture_tds);
 }
 void convert_ads_procedure() {
-  run_procedure<convert_request>([](convert_request& r) { return convert_dialog(ads_form, r); },
-                                 run_convert_ads);
+  run_procedure<picture_request>([](picture_request& r) { return picture_dialog(ads_form, r); },
+                                 run_picture_ads);
 }
 void display_tds_procedure() {
   run_procedure<display_request>([](display_request& r) { return display_dialog(tds_form, r); },

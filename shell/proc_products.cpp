@@ -70,11 +70,9 @@ void run_sync(const binary_request& request) {
   sync_product(first, second, product, maps);
   free_product_maps(maps);
   event_list blocked;
-  if (!mem_error && !result_fits(request.result, product.states)) return;
-  if (!mem_error) {
-    blocked = blocked_events(first.states, second.states, product.states);
-    show_blocked_events(request.result, blocked);
-  }
+  if (!result_fits(request.result, product.states)) return;
+  blocked = blocked_events(first.states, second.states, product.states);
+  show_blocked_events(request.result, blocked);
   // The blocked list follows the counts, so the record is made here.
   if (write_processed(request.result, product)) {
     std::string record = product_record(request, "Sync") + counts_text(product.states) + "  " +

@@ -140,7 +140,7 @@ void run_selfloop(const automaton_form<A>& form, const label_request& request) {
   if constexpr (timed) {
     // The ADS form returns to the menu straight after its record.
     take_end_time();
-    if (!mem_error && !cancelled) append_long_record(text, record_indent(request.result));
+    if (!cancelled) append_long_record(text, record_indent(request.result));
   } else {
     finish_record(text, record_indent(request.result), true);
   }

@@ -100,7 +100,6 @@ void run_file_one(const automaton_form<A>& form, const file_template_request& re
       parse_template(request.templ.path, template_mode::collecting, automaton);
   end_of_processing();
   set_cursor(column + 1, row + 1);
-  if (mem_error) return;
   if (!errors.empty()) {
     cancelled = 1;
     show_template_errors(form, texts_of(form), request.templ.path, errors);

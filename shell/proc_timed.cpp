@@ -121,7 +121,6 @@ void run_isomorph(const automaton_form<A>& form, const verdict_request& request)
   std::vector<int32_t> correspondence;
   const bool isomorphic = same_file || is_isomorphic(first, second, correspondence);
   end_of_processing();
-  if (mem_error) return;
   message_line();
   bool identity = false;
   if (isomorphic) {

@@ -27,6 +27,9 @@ void isomorph_ads_procedure(); // ATG I
 void nonconflict_procedure();  // TTG N
 void minstate_procedure();     // TTG 9
 void project_procedure();      // TTG P0
+void convert_procedure();      // TTG P1
+void allevents_procedure();    // TTG H4
+void supnorm_procedure();      // TTG R1
 void show_tds_procedure();     // TTG SE
 void show_ads_procedure();     // ATG SE
 void show_dat_procedure();     // TTG SA

@@ -38,6 +38,18 @@ struct project_request {
   event_list labels;    // as entered, sorted
 };
 
+// Convert: the relabelling pairs as entered (sorted, repeats once).
+struct convert_request {
+  name_slot operand, result;
+  pair_list pairs;
+};
+
+// Supnorm: legal language and plant generators, the labels erased.
+struct supnorm_request {
+  name_slot legal, plant, result;
+  event_list null_labels;  // as entered, sorted
+};
+
 struct localize_request {
   name_slot plant, supervisor, event_controller, tick_controller;
   event_list events;
@@ -108,7 +120,7 @@ struct export_request {
 };
 
 // Convert (CE): the automaton and the picture's name; Display (DE): the picture.
-struct convert_request {
+struct picture_request {
   name_slot operand, picture;
 };
 struct display_request {
@@ -132,6 +144,9 @@ void run_isomorph_tds(const verdict_request& request);
 void run_isomorph_ads(const verdict_request& request);
 void run_nonconflict(const verdict_request& request);
 void run_project(const project_request& request);
+void run_convert(const convert_request& request);
+void run_allevents(const unary_request& request);
+void run_supnorm(const supnorm_request& request);
 void run_create_tds(const create_tds_request& request);
 void run_create_ads(const create_ads_request& request);
 void run_blank_ats(const blank_template_request& request);
@@ -160,7 +175,7 @@ void run_file_ads(const listing_request& request);
 void run_file_dat(const listing_request& request);
 void run_export_tds(const export_request& request);
 void run_export_ads(const export_request& request);
-void run_convert_tds(const convert_request& request);
-void run_convert_ads(const convert_request& request);
+void run_picture_tds(const picture_request& request);
+void run_picture_ads(const picture_request& request);
 void run_display_tds(const display_request& request);
 void run_display_ads(const display_request& request);

@@ -13,9 +13,7 @@
 #include <vector>
 
 // Out of memory is a thrown std::bad_alloc, caught by the procedure frame
-// alone; the computing core neither sets nor tests this flag, which is left
-// to the shell.
-extern int mem_error;
+// alone; allocations whose size is known beforehand are refused the same way.
 
 constexpr int tick_event = 0;
 constexpr int max_user_event = 999;      // labels the user may type

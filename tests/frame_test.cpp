@@ -143,10 +143,8 @@ TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   start_memory_console("\r");
   run_procedure([&] {
     start_processing();
-    mem_error = 1;
-    finish(result, automaton, "R = Op(G)");
+    throw std::bad_alloc();
   });
-  EXPECT_EQ(mem_error, 0);
   EXPECT_NE(screen_text().find("Problem too large -- out of memory!"), std::string::npos);
 
   // A directory in the result's place makes the write fail.

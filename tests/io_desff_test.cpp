@@ -421,7 +421,6 @@ TEST(IoDesff, StateCountBeyondWhatTransitionsCanNameIsRefused) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(err, "TDS file reading: state count " + std::to_string(count) +
                        " out of range (abort)");
-    EXPECT_EQ(mem_error, 0);
     EXPECT_TRUE(a.states.empty());
   }
 }

@@ -148,7 +148,6 @@ TEST_F(MenusTest, OutOfMemoryThrownOutOfADialogKeepsTheSession) {
   const std::vector<std::string>& screens = memory_screens();
   ASSERT_GE(screens.size(), 2u);
   EXPECT_EQ(rows_of(screens[1])[16], "Problem too large -- out of memory!");
-  EXPECT_EQ(mem_error, 0);
 }
 
 // A in the TTG menu and T in the ATG menu go straight to the other menu.

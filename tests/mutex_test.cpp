@@ -16,7 +16,7 @@ namespace {
 std::string mutex_of(tds first, tds second, const pair_list& pairs) {
   tds product;
   product_maps maps;
-  EXPECT_TRUE(sync_product(first, second, product, maps));
+  sync_product(first, second, product, maps);
   mutex_exclude(product.states, product.forcible, maps, pairs);
   reach_tds(product.states, product.forcible);
   return describe(product.states);
@@ -105,7 +105,7 @@ TEST(MutexTest, RemovalAgreesWithTheRuleRepeatedUntilNothingChanges) {
     tds g = make_tds(n, edges, {}, random() % 2 ? event_list{1} : event_list{1, 4});
     tds other = alone, product;
     product_maps maps;
-    ASSERT_TRUE(sync_product(g, other, product, maps));
+    sync_product(g, other, product, maps);
     pair_list pairs;
     std::vector<bool> start(product.states.size(), false);
     for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k) {

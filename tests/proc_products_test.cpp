@@ -145,7 +145,6 @@ TEST_F(ProcProducts, CompMergesBoundsOrAbortsOnAnEmptyInterval) {
   EXPECT_NE(screen.find("Condition l < u violated ! Undefined ! Aborted !"), std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("Problem too large"), std::string::npos) << screen;
-  EXPECT_EQ(mem_error, 0);
   EXPECT_FALSE(exists("D.ADS"));
   EXPECT_EQ(makeit(), "");
 }

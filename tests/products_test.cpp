@@ -158,9 +158,7 @@ TEST(ProductsTest, CompMergesTimeBounds) {
     first.bounds = {c.first, {3, 0, 9, 1}};
     second.bounds = {{0, 1, 1, 0}, c.second};
     product_maps maps;
-    mem_error = 0;
     EXPECT_EQ(comp_product(first, second, result, maps), c.status);
-    EXPECT_EQ(mem_error, 0);
     if (c.status != comp_status::done) {
       EXPECT_TRUE(result.states.empty());
       EXPECT_TRUE(result.bounds.empty());

@@ -155,6 +155,17 @@ TEST_F(RequestsTest, EveryProcedureFromItsRequestAsFromItsKeys) {
                                             {slot_for("TMACH1", ".AAS"), ads_slot("TMACH1")});
        }},
       {"FD all", file_ats_procedure, "2\r\r", [] { run_procedure(run_file_all_ats); }},
+      {"Convert", convert_procedure, "PLANT\rR\r21\r11\r-1\r\r",
+       [] {
+         run_request<convert_request>(run_convert, {tds_slot("PLANT"), tds_slot("R"), {{21, 11}}});
+       }},
+      {"Allevents", allevents_procedure, "PLANT\rR\r\r",
+       [] { run_request<unary_request>(run_allevents, {tds_slot("PLANT"), tds_slot("R")}); }},
+      {"Supnorm", supnorm_procedure, "BUF1\rPLANT\rR\r22\r-1\r\r",
+       [] {
+         run_request<supnorm_request>(run_supnorm,
+                                      {tds_slot("BUF1"), tds_slot("PLANT"), tds_slot("R"), {22}});
+       }},
       {"Selfloop", selfloop_tds_procedure, "MACH1\rnR\r0\r13\r-1\r13\r-1\r\r",
        [] {
          run_request<label_request>(run_selfloop_tds,

@@ -185,7 +185,6 @@ TEST(Supcon, Cases) {
     EXPECT_EQ(result.forcible, c.forcible) << c.name;
     for (const des_state& s : result.states) EXPECT_EQ(s.status & ~marked_flag, 0) << c.name;
   }
-  EXPECT_EQ(mem_error, 0);
 }
 
 TEST(Supcon, InconsistentForcibleEventsAreRefused) {
@@ -381,7 +380,6 @@ TEST(Supcon, AgreesWithTheComputationOnRecords) {
   }
   EXPECT_EQ(nonempty, 70);
   EXPECT_EQ(compared, 264);
-  EXPECT_EQ(mem_error, 0);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ class user_dir_test : public ::testing::Test {
     user_dir = dir + "/";
     clock_mode = false;
     cancelled = 0;
-    mem_error = 0;
   }
   void TearDown() override {
     stop_console();

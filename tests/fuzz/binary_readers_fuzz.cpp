@@ -70,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n > 5000) return 0;
   std::string base = dir + "/in";
   std::string out = dir + "/out";
-  mem_error = 0;
   put_file(base + ".TDS", data, size);
 
   for (int32_t start_code : {0, -1}) {
@@ -126,7 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       write_tds(a, code, out);
     }
   }
-  mem_error = 0;
   return 0;
 }
 

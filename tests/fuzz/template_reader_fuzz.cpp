@@ -33,12 +33,11 @@ static bool same(const state_array& a, const state_array& b) {
 template <class A>
 static void check(const std::string& path, const std::string& out) {
   for (template_mode mode : {template_mode::collecting, template_mode::first_error}) {
-    mem_error = 0;
     A a;
     auto errors = parse_template(path, mode, a);
     if (mode == template_mode::first_error && errors.size() > 1) std::abort();
     for (const template_error& e : errors) (void)template_error_text(template_kind::ats, e);
-    if (!errors.empty() || mem_error) continue;
+    if (!errors.empty()) continue;
     FILE* f = std::fopen(out.c_str(), "w");
     if (!f) std::abort();
     if (!write_auto_template(f, "NAME", a)) std::abort();
@@ -57,6 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   check<tds>(path, out);
   check<ads>(path, out);
-  mem_error = 0;
   return 0;
 }
