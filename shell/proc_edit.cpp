@@ -459,13 +459,18 @@ struct edit_dialog {
 
 // --- The record -------------------------------------------------------------------
 
+// Appends one formatted entry, with "," before all but the first.
+template <class... Values>
+void add_entry(std::string& text, const char* format, Values... values) {
+  char entry[64];
+  std::snprintf(entry, sizeof entry, format, values...);
+  if (!text.empty()) text += ',';
+  text += entry;
+}
+
 std::string signed_list(char sign, const std::vector<long>& values) {
   std::string text;
-  for (long v : values) {
-    if (!text.empty()) text += ",";
-    text += sign;
-    text += "[" + std::to_string(v) + "]";
-  }
+  for (long v : values) add_entry(text, "%c[%ld]", sign, v);
   return text;
 }
 
@@ -485,22 +490,17 @@ std::vector<long> numbers(const List& list) {
 
 std::string triples(char sign, const triple_list& list) {
   std::string text;
-  for (const triple_entry& t : list) {
-    if (!text.empty()) text += ",";
-    text += sign;
-    text += "[" + std::to_string(t.from) + "," + std::to_string(t.event) + "," +
-            std::to_string(t.to) + "]";
-  }
+  for (const triple_entry& t : list)
+    add_entry(text, "%c[%ld,%d,%ld]", sign, static_cast<long>(t.from), t.event,
+              static_cast<long>(t.to));
   return text;
 }
 
 std::string pair_part(const std::string& head, const pair_list& pairs) {
-  std::string part = "[" + head;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (i > 0) part += ",";
-    part += "[" + std::to_string(pairs[i].first) + "," + std::to_string(pairs[i].second) + "]";
-  }
-  return part + "]";
+  std::string list;
+  for (const pair_entry& p : pairs)
+    add_entry(list, "[%ld,%ld]", static_cast<long>(p.first), static_cast<long>(p.second));
+  return "[" + head + list + "]";
 }
 
 void add_if(std::string& record, const std::string& part) {
@@ -521,9 +521,7 @@ std::string edit_record(const automaton_form<A>& form, const edit_request& reque
       // A label whose transitions were all deleted afterwards has no bound left.
       const time_bound* b = find_time_bound(automaton.bounds, label);
       if (b == nullptr) continue;
-      char text[32];
-      std::snprintf(text, sizeof text, "[%3d [%4d,%4d]]", b->event, b->lower, b->upper);
-      bounds += (bounds.empty() ? "" : ",") + std::string(text);
+      add_entry(bounds, "[%3d [%4d,%4d]]", b->event, b->lower, b->upper);
     }
     if (!bounds.empty()) add_part(record, "[changed time bounds " + bounds + "]");
   }
