@@ -5,14 +5,18 @@
 // correspondence that matches the behaviours of the two automata without
 // being a renumbering of one into the other: two states of the first mapped
 // to one of the second, say, when a cycle of two states faces a selfloop.
-// The verdict therefore comes from checking the correspondence itself after
-// the search. Nonconflict reverses the product's transitions once (a
+// Its greedy tries also miss renumberings: of two nondeterministic
+// transitions with one label it only pairs the k-th with the k-th. Its
+// correspondence therefore stands only when checked, and every other
+// verdict comes from the complete search. Nonconflict reverses the product's transitions once (a
 // counting sort by target) and searches backwards from all marked states
 // together.
 #include "ops/isomorph.h"
 
 #include <algorithm>
 #include <new>
+
+#include "ops/isomorphism_search.h"
 
 namespace {
 
@@ -39,13 +43,38 @@ bool same_bounds(const time_bound_list& a, const time_bound_list& b) {
 // The search and the check, once the side lists are found equal.
 bool isomorphic_states(const state_array& first, const state_array& second,
                        std::vector<int32_t>& correspondence) {
-  if (!search_correspondence(first, second, correspondence)) return false;
-  return is_state_isomorphism(first, second, correspondence);
+  if (search_correspondence(first, second, correspondence) &&
+      is_state_isomorphism(first, second, correspondence))
+    return true;
+  if (find_isomorphism(first, second, correspondence)) return true;
+  correspondence.assign(first.size(), -1);
+  return false;
+}
+
+bool assumed_pair(const isomorph_search& search, int32_t x, int32_t y) {
+  for (int32_t k = search.assumed_head[x]; k != -1; k = search.assumed[k].second)
+    if (search.assumed[k].first == y) return true;
+  return false;
+}
+
+void assume_pair(isomorph_search& search, int32_t x, int32_t y) {
+  if (assumed_pair(search, x, y)) return;
+  if (search.assumed_head[x] == -1) search.assumed_firsts.push_back(x);
+  search.assumed.emplace_back(y, search.assumed_head[x]);
+  search.assumed_head[x] = static_cast<int32_t>(search.assumed.size() - 1);
+}
+
+void clear_assumed(isomorph_search& search) {
+  for (int32_t x : search.assumed_firsts) search.assumed_head[x] = -1;
+  search.assumed_firsts.clear();
+  search.assumed.clear();
 }
 
 }  // namespace
 
 bool match_pair(isomorph_search& search, int32_t x, int32_t y) {
+  if (--search.work_left < 0) search.gave_up = true;
+  if (search.gave_up) return false;
   const state_array& a = *search.first;
   const state_array& b = *search.second;
   if (!same_kind(a[x], b[y])) return false;
@@ -58,10 +87,14 @@ bool match_pair(isomorph_search& search, int32_t x, int32_t y) {
     while (k < a[cur1].trans.size()) {
       const des_tran& ta = a[cur1].trans[k];
       const des_tran& tb = b[cur2].trans[k];
+      if (--search.work_left < 0) {
+        search.gave_up = true;
+        return false;
+      }
       if (ta.event != tb.event) return false;
-      insert_pair(search.assumed, cur1, cur2);
+      assume_pair(search, cur1, cur2);
       const int32_t tx = ta.target, ty = tb.target;
-      if ((corr[tx] == ty && corr[ty] != -1) || has_pair(search.assumed, tx, ty)) {
+      if ((corr[tx] == ty && corr[ty] != -1) || assumed_pair(search, tx, ty)) {
         ++k;
         continue;
       }
@@ -83,6 +116,11 @@ bool match_pair(isomorph_search& search, int32_t x, int32_t y) {
   }
 }
 
+// The search's allowance of comparisons: enough for the tries of every
+// automaton of up to a few hundred states, and linear in the size beyond.
+constexpr long long search_work_per_item = 16;
+constexpr long long search_work_floor = 1 << 20;
+
 bool search_correspondence(const state_array& first, const state_array& second,
                            std::vector<int32_t>& correspondence) {
   const std::size_t n = first.size();
@@ -97,6 +135,9 @@ bool search_correspondence(const state_array& first, const state_array& second,
   search.correspondence.assign(n, -1);
   search.mapped_first.assign(n, 0);
   search.mapped_second.assign(n, 0);
+  search.assumed_head.assign(n, -1);
+  search.work_left = search_work_per_item * (static_cast<long long>(n) + count_transitions(first)) +
+                     search_work_floor;
   bool found = match_pair(search, 0, 0);
   if (found) search.correspondence[0] = 0;
   for (std::size_t i = 1; found && i < n; ++i) {
@@ -104,7 +145,7 @@ bool search_correspondence(const state_array& first, const state_array& second,
     found = false;
     for (std::size_t j = 1; j < n && !found; ++j) {
       if (search.mapped_second[j]) continue;
-      search.assumed.clear();
+      clear_assumed(search);
       if (match_pair(search, static_cast<int32_t>(i), static_cast<int32_t>(j))) {
         search.mapped_first[i] = search.mapped_second[j] = 1;
         search.correspondence[i] = static_cast<int32_t>(j);

@@ -311,6 +311,11 @@ void expand_all(ttg_builder& b) {
   std::size_t write_at = b.keys.size();
   int32_t made = 0;  // states whose successors are made
   for (int32_t s = 0; s < static_cast<int32_t>(b.atg_of.size()); ++s) {
+    // A graph past the limit could never be filed: stop before it fills memory.
+    if (b.atg_of.size() > b.max_states) {
+      b.too_large = true;
+      return;
+    }
     if ((s & (progress_step - 1)) == 0 && s > 0) report_progress("TTG states expanded", static_cast<uint64_t>(s));
     while (made <= s + lookahead && made < static_cast<int32_t>(b.atg_of.size())) {
       pending_batch& p = ring[static_cast<std::size_t>(made % (lookahead + 1))];
@@ -365,12 +370,18 @@ void make_records(ttg_builder& b, tds& result) {
 }  // namespace
 
 void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
+  timed_graph_within(atg, mark_default_only, SIZE_MAX, result);
+}
+
+ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result) {
   result = tds();
-  if (atg.states.empty()) return;
+  if (atg.states.empty()) return ttg_status::done;
   {
     ttg_builder b;
+    b.max_states = max_states;
     start_builder(b, atg, mark_default_only);
     expand_all(b);
+    if (b.too_large) return ttg_status::too_large;
     std::vector<uint64_t>().swap(b.slots);
     make_records(b, result);
     // Forcible: the labels other than tick that occur and whose bound says so.
@@ -380,4 +391,5 @@ void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
     for (const time_bound& t : atg.bounds)
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
   }
+  return ttg_status::done;
 }

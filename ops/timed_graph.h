@@ -49,6 +49,8 @@ struct ttg_builder {
   std::vector<des_tran> pending;      // transitions of the state being expanded
   std::vector<uint64_t> slots;        // hash of the states' keys (see timed_graph.cpp)
   std::size_t used_slots = 0;
+  std::size_t max_states = SIZE_MAX;  // expansion stops once more states are made
+  bool too_large = false;
 };
 
 // Finds or makes the successor of `source` that enters ATG state `atg_state`
@@ -64,3 +66,9 @@ int32_t add_ttg_successor(ttg_builder& builder, int32_t source, int32_t atg_stat
 // origin and timers; the forcible list holds the forcible labels of the
 // bounds that occur on a transition. Out of memory throws std::bad_alloc.
 void timed_graph(const ads& atg, bool mark_default_only, tds& result);
+
+// timed_graph, stopped as soon as the graph has more than `max_states`
+// states (too_large, result empty): a graph that a file could not hold is
+// not built to the end.
+enum class ttg_status { done, too_large };
+ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result);

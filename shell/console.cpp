@@ -5,6 +5,7 @@
 // last column) moves down only while the cursor is above row 23, so nothing
 // ever scrolls by itself and later output overwrites the bottom line.
 #include "shell/console.h"
+#include "store/messages.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -63,10 +64,7 @@ static void store_char(char c) {
     screen.column = 0;
     return;
   }
-  // A control or non-ASCII byte (from a file name, say) would act on the
-  // terminal or the transcript instead of standing in its cell.
-  const unsigned char byte = static_cast<unsigned char>(c);
-  if (byte < 32 || byte > 126) c = '?';
+  c = shown_char(c);
   screen.chars[screen.row][screen.column] = c;
   screen.attrs[screen.row][screen.column] = default_attr;
   mark_dirty(screen.row);

@@ -225,7 +225,7 @@ void show_stderr_text() {
     if (c == '\n' || c == '\r') {
       if (!line.empty() && line.back() != ' ') line += "  ";
     } else {
-      line += c;
+      line += shown_char(c);
     }
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();

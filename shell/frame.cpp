@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 
 #include "store/io_desff.h"
@@ -96,13 +97,14 @@ void end_of_processing() {
 }
 
 void filed_as_note(const std::string& shown_name, const std::string& file_name,
-                   const std::string& extension) {
+                   const std::string& extension, bool logged) {
   clear_row(19);
   clear_row(20);
   clear_row(21);
   set_cursor(1, 21);
   put_format("%s has been filed as %s%s%s", shown_name.c_str(), user_dir.c_str(),
              file_name.c_str(), extension.c_str());
+  if (!logged) record_not_logged(file_name + " = Create");
   return_prompt();
 }
 
@@ -195,35 +197,101 @@ std::string record_text(const name_slot& result, const std::string& operation,
 }
 
 // A writer that ran out of memory leaves the report to the frame.
-bool result_written(long size) {
+bool result_written(const name_slot& result, long size) {
   if (size != 0) return true;
   cancelled = 1;
+  not_filed(result.name);
   return_prompt();
   return false;
 }
 
-bool result_fits(const name_slot& result, const state_array& states) {
-  constexpr long most_states = static_cast<long>(max_tran_state) + 1;
-  if (static_cast<long>(states.size()) <= most_states) return true;
+bool write_checked(const name_slot& result, const std::function<long()>& write) {
+  clear_file_error();
+  return result_written(result, write());
+}
+
+namespace {
+
+// A message that may be longer than a row, broken between words and kept
+// whole: the rows under the cursor hold the rest.
+void put_message(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t room = static_cast<std::size_t>(screen_cols - 1 - cursor_column());
+    std::size_t end = std::min(text.size(), start + room);
+    if (end < text.size()) {
+      const std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > start) end = blank;
+    }
+    put_text(text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+    if (start < text.size()) new_line();
+  }
+}
+
+// What a record is about: its result's name, or for a verdict ("true =
+// Isomorph(B,A)...") the check and its operands.
+std::string record_subject(const std::string& record) {
+  const std::size_t equals = record.find(" = ");
+  if (equals == std::string::npos) return record.substr(0, record.find('('));
+  const std::string result = record.substr(0, equals);
+  if (result != "true" && result != "false") return result;
+  const std::size_t close = record.find(')', equals);
+  return record.substr(equals + 3, close == std::string::npos ? std::string::npos : close - equals - 2);
+}
+
+}  // namespace
+
+void not_filed(const std::string& name) {
   message_line();
-  put_format("%s has %ld states; a file holds at most %ld.", result.name.c_str(),
-             static_cast<long>(states.size()), most_states);
+  const int error = last_file_error();
+  put_message(name + " was not filed: " + (error != 0 ? std::strerror(error) : "the file could not be written") +
+              ".");
+}
+
+void record_not_logged(const std::string& record) {
+  // Under the dialog when the run showed nothing (the cursor is still on the
+  // processing row), else under what it showed.
+  if (cursor_row() >= 22)
+    message_line();
+  else if (cursor_column() > 0)
+    new_line();
+  put_message("MAKEIT.TXT cannot be written (" + log_failure_reason() + "): the record of " +
+              record_subject(record) + " was not logged.");
+}
+
+namespace {
+
+void oversized_result(const name_slot& result, const char* format, long states) {
+  message_line();
+  put_format(format, result.name.c_str(), states, most_file_states);
   new_line();
   put_format("%s was not filed.", result.name.c_str());
   return_prompt();
   cancelled = 1;
+}
+
+}  // namespace
+
+bool result_fits(const name_slot& result, const state_array& states) {
+  if (static_cast<long>(states.size()) <= most_file_states) return true;
+  oversized_result(result, "%s has %ld states; a file holds at most %ld.", static_cast<long>(states.size()));
   return false;
+}
+
+void result_too_large(const name_slot& result) {
+  end_of_processing();
+  oversized_result(result, "%s has more than %ld states; a file holds at most %ld.", most_file_states);
 }
 
 void finish_record(const std::string& text, int indent, bool long_record,
                    const std::function<void()>& show_results) {
   take_end_time();
   if (cancelled) return;
-  if (long_record)
-    append_long_record(text, indent);
-  else
-    append_record(text, indent);
+  const bool logged = long_record ? append_long_record(text, indent) : append_record(text, indent);
   if (show_results) show_results();
+  if (!logged) record_not_logged(text);
   return_prompt();
 }
 

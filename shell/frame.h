@@ -74,9 +74,10 @@ void start_processing();
 // empty line.
 void message_line();
 void end_of_processing();   // removes the note
-// "%s has been filed as %s%s%s" at row 20, then return_prompt.
+// "%s has been filed as %s%s%s" at row 20, then return_prompt; when the
+// Create record was not `logged`, the log's failure above it.
 void filed_as_note(const std::string& shown_name, const std::string& file_name,
-                   const std::string& extension);
+                   const std::string& extension, bool logged = true);
 
 // --- Name prompts -----------------------------------------------------------
 
@@ -161,15 +162,28 @@ std::string record_text(const name_slot& result, const std::string& operation,
 // initial word. A failed write (the writer has said why on stderr; a record
 // would claim a missing file) sets `cancelled` and, unless the writer ran
 // out of memory (reported by the frame), shows return_prompt; gives false.
-bool result_written(long size);
+bool result_written(const name_slot& result, long size);
+// The write, with the reason of a failure found afresh: result_written of
+// what `write` gives.
+bool write_checked(const name_slot& result, const std::function<long()>& write);
+// "%s was not filed: %s." (the name and the system's reason of the failed
+// write) under the dialog, whole: the failure is the last word of the run.
+void not_filed(const std::string& name);
+// "MAKEIT.TXT cannot be written (%s): the record of %s was not logged."
+// under what is shown (the log's failure, what the record is about).
+void record_not_logged(const std::string& record);
 // A result with more states than a transition can name cannot be filed: the
 // dialog says so (name, state count, limit) under the last prompt, then
 // return_prompt; `cancelled` is set, nothing is written, the old file stays.
 bool result_fits(const name_slot& result, const state_array& states);
+constexpr long most_file_states = static_cast<long>(max_tran_state) + 1;
+// The same report for a result whose construction stopped once it passed
+// the limit, its size unknown: "has more than" the limit.
+void result_too_large(const name_slot& result);
 template <class A>
 bool write_result(const name_slot& result, const A& automaton, int32_t code) {
   if (!result_fits(result, automaton.states)) return false;
-  return result_written(form_of(automaton).write(automaton, code, slot_base(result)));
+  return write_checked(result, [&] { return form_of(automaton).write(automaton, code, slot_base(result)); });
 }
 
 // end_of_processing, then, unless `cancelled`, the result written

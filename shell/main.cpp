@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 
 #include "shell/console.h"
@@ -27,6 +29,10 @@ static void limit_address_space() {
 
 int main() {
   limit_address_space();
+  // A result past the file-size limit fails its write (EFBIG) and is
+  // reported like a full disk, instead of the signal ending the session with
+  // a temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   if (isatty(STDIN_FILENO)) {
     start_terminal_console();
   } else {

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "shell/config.h"
 #include "store/atomic_file.h"
+#include "store/regular_file.h"
 
 namespace {
 
@@ -43,11 +45,15 @@ std::string wrapped(const std::string& text, int indent) {
   return out;
 }
 
-// Appends the whole record under an exclusive lock; false when the log
-// cannot be opened or written. A write cut short (a full disk, a file-size
-// limit) is taken back, so the log never ends in half a record.
+// Why the last record was not logged, in the system's words.
+std::string log_failure;
+
+// Appends the whole record under an exclusive lock; false (log_failure
+// set) when the log cannot be opened or written. A write cut short (a full
+// disk, a file-size limit) is taken back, so the log never ends in half a
+// record.
 bool append_whole(const std::string& record) {
-  int fd = ::open(makeit_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open_regular_to_append(makeit_path(), log_failure);
   if (fd < 0) return false;
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -59,6 +65,7 @@ bool append_whole(const std::string& record) {
     ssize_t got = ::write(fd, record.data() + done, record.size() - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
+      log_failure = std::strerror(got < 0 ? errno : ENOSPC);
       ok = false;
       break;
     }
@@ -200,21 +207,23 @@ int record_indent(const name_slot& result) { return static_cast<int>(result.name
 
 void timing_note(std::FILE* file, int indent) { std::fputs(timing_text(indent).c_str(), file); }
 
-void append_record(const std::string& text, int indent, bool timing) {
+bool append_record(const std::string& text, int indent, bool timing) {
   std::string record = text;
   if (timing) record += timing_text(indent);
   record += "\n\n";
-  append_whole(record);
+  return append_whole(record);
 }
 
-void append_long_record(const std::string& text, int indent, bool timing) {
+bool append_long_record(const std::string& text, int indent, bool timing) {
   std::string record = text;
   if (timing) record += timing_text(indent);
   record += "\n\n";
-  append_whole(wrapped(record, indent));
+  return append_whole(wrapped(record, indent));
 }
 
-void create_record(const std::string& name, const tds& automaton) {
+const std::string& log_failure_reason() { return log_failure; }
+
+bool create_record(const std::string& name, const tds& automaton) {
   std::string text = name + " = Create(" + name + state_parts(automaton.states) +
                      transition_part(automaton.states);
   if (!automaton.forcible.empty()) {
@@ -223,10 +232,10 @@ void create_record(const std::string& name, const tds& automaton) {
   }
   text += ")";
   text += counts_text(automaton.states);
-  append_long_record(text, static_cast<int>(name.size()) + 3, false);
+  return append_long_record(text, static_cast<int>(name.size()) + 3, false);
 }
 
-void create_record(const std::string& name, const ads& automaton) {
+bool create_record(const std::string& name, const ads& automaton) {
   std::string text = name + " = ACreate(" + name + state_parts(automaton.states);
   if (!automaton.bounds.empty()) {
     text += ",[time bounds ";
@@ -244,5 +253,5 @@ void create_record(const std::string& name, const ads& automaton) {
     if (b.forcible) forcible.push_back(b.event);
   if (!forcible.empty()) text += join_numbers("forcible ", forcible);
   text += transition_part(automaton.states) + ")" + counts_text(automaton.states);
-  append_long_record(text, static_cast<int>(name.size()) + 3, false);
+  return append_long_record(text, static_cast<int>(name.size()) + 3, false);
 }

@@ -56,16 +56,19 @@ int record_indent(const name_slot& result);
 // In clock mode: "\n", indent blanks, "Computing time = %6.0f sec".
 void timing_note(std::FILE* file, int indent);
 
-// Direct record: text, timing note, "\n\n". Lost silently when MAKEIT.TXT
-// cannot be opened.
-void append_record(const std::string& text, int indent, bool timing = true);
+// Direct record: text, timing note, "\n\n". False when MAKEIT.TXT cannot
+// be opened (it is not a regular file, say) or written whole; the log then
+// stays as it was and log_failure_reason says why.
+bool append_record(const std::string& text, int indent, bool timing = true);
 // Records of unbounded length (lists of events or states): text, timing note
-// and "\n\n", wrapped after column 74 with `indent` blanks, appended whole.
-// The record is built in memory; no temporary file is left in the user
-// directory, and like a direct record it is lost when the log cannot be
-// opened.
-void append_long_record(const std::string& text, int indent, bool timing = true);
+// and "\n\n", wrapped after column 74 with `indent` blanks, appended whole
+// like a direct record. The record is built in memory; no temporary file is
+// left in the user directory.
+bool append_long_record(const std::string& text, int indent, bool timing = true);
+// The system's reason of the last record not logged.
+const std::string& log_failure_reason();
 
-// Create / ACreate record of an automaton just filed (no timing note).
-void create_record(const std::string& name, const tds& automaton);
-void create_record(const std::string& name, const ads& automaton);
+// Create / ACreate record of an automaton just filed (no timing note); false
+// when it was not logged.
+bool create_record(const std::string& name, const tds& automaton);
+bool create_record(const std::string& name, const ads& automaton);

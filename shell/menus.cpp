@@ -35,10 +35,10 @@ static menu_entry ttg_entries[] = {
     {"9", minstate_procedure},
     {"P0", project_procedure},
     {"P1", convert_procedure},
-    {"H0", nullptr},   // vocalize_procedure
-    {"H1", nullptr},   // outconsis_procedure
-    {"H2", nullptr},   // hiconsis_procedure
-    {"H3", nullptr},   // higen_procedure
+    {"H0", vocalize_procedure},
+    {"H1", outconsis_procedure},
+    {"H2", hiconsis_procedure},
+    {"H3", higen_procedure},
     {"H4", allevents_procedure},
     {"H5", sanity_procedure},  // not listed on the screen
     {"R1", supnorm_procedure},

@@ -68,6 +68,13 @@ static int ask_overwrite(const std::string& name) {
 
 static bool overwrite_yes(int key) { return key == key_enter || key == 'Y' || key == 'y'; }
 
+int overwrite_answer(const std::string& name, const std::string& extension) {
+  if (!entry_exists(file_path(name, extension))) return 1;
+  const int key = ask_overwrite(bare_name(name) + extension);
+  if (key == key_esc) return -1;
+  return overwrite_yes(key) ? 1 : 0;
+}
+
 // Prompt text, hint and a 20-character field; gives the editor's key. A
 // prompt of two lines ("\n" between them) is always asked whole.
 static int prompt_name(const std::string& prompt, std::string& typed) {

@@ -33,6 +33,11 @@ int ask_file_name(std::string& path, const std::string& extension, const std::st
 // is confirmed, otherwise asked again in place with `prompt`.
 int ask_kept_name(name_slot& slot, const std::string& extension, const std::string& prompt);
 
+// The overwrite question for a further file a result writes under its name
+// (Localize's tick control data): 1 when that file is free or may be
+// replaced, 0 when the user declines, -1 after Esc.
+int overwrite_answer(const std::string& name, const std::string& extension);
+
 struct dir_entry {
   std::string name;
   bool is_directory;

@@ -109,8 +109,8 @@ void file_created(const automaton_form<Automaton>& k, const name_slot& result,
                   const Automaton& automaton) {
   if (!write_result(result, automaton, 0)) return;
   // The record first: a session ended at the note keeps it.
-  create_record(result.name, automaton);
-  filed_as_note(result.name, result.name, k.extension);
+  const bool logged = create_record(result.name, automaton);
+  filed_as_note(result.name, result.name, k.extension, logged);
 }
 
 bool create_tds_dialog(create_tds_request& request) {

@@ -72,12 +72,13 @@ void run_sync(const binary_request& request) {
   event_list blocked;
   if (!result_fits(request.result, product.states)) return;
   blocked = blocked_events(first.states, second.states, product.states);
-  show_blocked_events(request.result, blocked);
-  // The blocked list follows the counts, so the record is made here.
+  // The blocked list follows the counts, so the record is made here; it is
+  // shown only once the result is filed.
   if (write_processed(request.result, product)) {
     std::string record = product_record(request, "Sync") + counts_text(product.states) + "  " +
                          blocked_record(blocked);
-    finish_record(record, record_indent(request.result), true);
+    finish_record(record, record_indent(request.result), true,
+                  [&] { show_blocked_events(request.result, blocked); });
   }
 }
 

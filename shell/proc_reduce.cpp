@@ -119,6 +119,28 @@ std::string localize_record(const std::string& text, const tds& controller) {
   return text + counts;
 }
 
+// The tick controller is filed beside the event controller, with its control
+// data as DES4.DAT: its name must differ from DES3's, and a DES4.DAT already
+// there is replaced only when the user says so.
+bool ask_tick_controller(localize_request& request) {
+  for (;;) {
+    if (!ask_result(request.tick_controller, tds_form,
+                    "Enter name of localized tick controller DES4 .... "))
+      return false;
+    if (bare_name(request.tick_controller.name) == bare_name(request.event_controller.name)) {
+      put_text("DES4 must have a name other than DES3's.");
+      new_line();
+      continue;
+    }
+    const int answer = overwrite_answer(request.tick_controller.name, ".DAT");
+    if (answer < 0) {
+      cancelled = 1;
+      return false;
+    }
+    if (answer > 0) return true;
+  }
+}
+
 bool localize_dialog(localize_request& request) {
   title_screen("LOCALIZE", localize_usage);
   return ask_operand(request.plant, tds_form, "Enter name of plant generator DES1 ......... ") &&
@@ -126,9 +148,7 @@ bool localize_dialog(localize_request& request) {
                      "Enter name of legal language generator DES2 .... ") &&
          ask_result(request.event_controller, tds_form,
                     "Enter name of localized event controller DES3 .... ") &&
-         ask_result(request.tick_controller, tds_form,
-                    "Enter name of localized tick controller DES4 .... ") &&
-         ask_event_list(request.events);
+         ask_tick_controller(request) && ask_event_list(request.events);
 }
 
 void localize_run(const localize_request& request) {

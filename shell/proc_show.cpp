@@ -20,6 +20,8 @@
 #include "shell/pager.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
+#include "store/messages.h"
+#include "store/regular_file.h"
 
 namespace {
 
@@ -538,8 +540,13 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b) {
 }  // namespace
 
 void text_viewer(const std::string& path, const std::string& name) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return;
+  // A FIFO or a device under a text file's name would block or never end.
+  std::FILE* file = open_regular_stream(path);
+  if (file == nullptr) {
+    file_message("Could not open file: %s\n", path.c_str());
+    return_prompt();
+    return;
+  }
   struct stat info;
   char date[32] = "";
   long size = 0;

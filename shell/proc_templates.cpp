@@ -14,6 +14,7 @@
 #include "shell/procedures.h"
 #include "shell/requests.h"
 #include "store/io_desff.h"
+#include "store/messages.h"
 #include "store/templates.h"
 
 namespace {
@@ -108,8 +109,8 @@ void run_file_one(const automaton_form<A>& form, const file_template_request& re
   if (!write_result(request.result, automaton, 0)) return;
   take_end_time();
   // The record first: a session ended at the note keeps it.
-  create_record(request.result.name, automaton);
-  filed_as_note(request.templ.name, bare_name(request.result.name), form.extension);
+  const bool logged = create_record(request.result.name, automaton);
+  filed_as_note(request.templ.name, bare_name(request.result.name), form.extension, logged);
 }
 
 // The extension in any letter case: a template named in lower case is one
@@ -139,12 +140,7 @@ const char* unreachable_reason(const std::string& file_name, const std::string& 
 
 // A name as the failure list shows it: control and other unusual bytes
 // never reach the screen.
-std::string shown_name(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-  return shown;
-}
+std::string shown_name(const std::string& name) { return shown_text(name); }
 
 // Header of every page of the option 2 summary, as the first page had it
 // when the option was chosen.

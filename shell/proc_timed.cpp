@@ -69,8 +69,11 @@ constexpr int pair_width = 18;
 constexpr int last_pair_row = 21;
 
 // The pairs whose states change number, under the verdict line; a full
-// screen waits for Enter or Esc, then the rows are cleared and the pairs go
-// on from the top of the list. True when some pair was shown.
+// screen waits for Enter or Esc. Enter clears the rows and the pairs go on
+// from the top of the list; Esc ends the listing, as its prompt says: the
+// record lists every pair whatever is shown, and a renumbered automaton of
+// a million states would otherwise take tens of thousands of pages to
+// leave. True when some pair was shown.
 bool show_pairs(const std::vector<int32_t>& correspondence) {
   const int top = cursor_row();
   bool shown = false;
@@ -78,12 +81,9 @@ bool show_pairs(const std::vector<int32_t>& correspondence) {
     if (correspondence[i] == static_cast<int32_t>(i)) continue;
     if (cursor_column() + pair_width > screen_cols) new_line();
     if (cursor_row() >= last_pair_row) {
-      // Esc pages on like Enter: the pairs are the verdict's evidence and
-      // the record lists every one of them whatever is shown, so the
-      // listing is only ever paged through to its end.
       bottom_prompt("Press <Enter> to page corresponding states or <ESC> to return  ");
       int key = 0;
-      read_page_move({"\r", "", false}, true, false, key);
+      if (read_page_move({"\r", "", false}, true, false, key) == page_move::end) return true;
       for (int row = top; row < screen_rows; ++row) clear_row(row);
       set_cursor(1, top + 1);
     }
@@ -157,7 +157,10 @@ void run_timed_graph(const timed_graph_request& request) {
   ads atg;
   if (!load_operand(request.operand, ads_form, atg)) return;
   tds ttg;
-  timed_graph(atg, request.mark_default_only, ttg);
+  if (timed_graph_within(atg, request.mark_default_only, most_file_states, ttg) == ttg_status::too_large) {
+    result_too_large(request.result);
+    return;
+  }
   free_states(atg.states);
   finish(request.result, ttg, record_text(request.result, "Timed_Graph", {&request.operand}));
 }

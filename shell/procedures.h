@@ -27,6 +27,10 @@ void isomorph_ads_procedure(); // ATG I
 void nonconflict_procedure();  // TTG N
 void minstate_procedure();     // TTG 9
 void project_procedure();      // TTG P0
+void vocalize_procedure();     // TTG H0
+void outconsis_procedure();    // TTG H1
+void hiconsis_procedure();     // TTG H2
+void higen_procedure();        // TTG H3
 void convert_procedure();      // TTG P1
 void allevents_procedure();    // TTG H4
 void supnorm_procedure();      // TTG R1

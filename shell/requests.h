@@ -55,6 +55,12 @@ struct localize_request {
   event_list events;
 };
 
+// Vocalize: the entries (source, event, target, output) as entered, sorted.
+struct vocalize_request {
+  name_slot operand, result;
+  quad_list entries;
+};
+
 // Create, option 1: the automaton as entered (and checked), to be filed.
 struct create_tds_request {
   name_slot result;
@@ -144,6 +150,10 @@ void run_isomorph_tds(const verdict_request& request);
 void run_isomorph_ads(const verdict_request& request);
 void run_nonconflict(const verdict_request& request);
 void run_project(const project_request& request);
+void run_vocalize(const vocalize_request& request);
+void run_outconsis(const unary_request& request);
+void run_hiconsis(const unary_request& request);
+void run_higen(const unary_request& request);
 void run_convert(const convert_request& request);
 void run_allevents(const unary_request& request);
 void run_supnorm(const supnorm_request& request);

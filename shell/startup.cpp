@@ -2,6 +2,7 @@
 #include "shell/startup.h"
 
 #include "store/atomic_file.h"
+#include "store/regular_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "shell/config.h"
 #include "shell/names.h"
@@ -19,6 +20,8 @@ std::string config_path;
 // The CLOCK number as read: any nonzero value means on, and it is written
 // back as it was until the menu toggles the mode (which leaves 0 or 1).
 static int clock_value = 0;
+
+static std::string configuration_text();
 
 std::string program_directory() {
   std::string buffer(PATH_MAX, '\0');
@@ -63,9 +66,14 @@ void set_user_directory(const std::string& path) {
 
 // The CLOCK line is read even when the directory line is stale, so a user
 // whose directory vanished keeps the clock mode.
-static bool read_configuration(const std::string& ini_path) {
-  std::ifstream file(ini_path);
-  if (!file) return false;
+static bool read_configuration(const std::string& ini_path, std::string& text) {
+  text.clear();
+  std::FILE* stream = open_regular_stream(ini_path);
+  if (stream == nullptr) return false;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, got);
+  std::fclose(stream);
+  std::istringstream file(text);
   std::string path;
   if (!std::getline(file, path)) return false;
   if (!path.empty() && path.back() == '\r') path.pop_back();
@@ -80,17 +88,34 @@ static bool read_configuration(const std::string& ini_path) {
   return found;
 }
 
+// The file is rewritten only when it would change, and a fallback only over
+// the very text this session found wanting (or where there was none): a
+// session never writes back a default that another session's settings did
+// not call for.
 void load_configuration(const std::string& ini_path, const std::string& cwd) {
-  if (!read_configuration(ini_path)) set_user_directory(joined(cwd, "USER"));
+  std::string found;
+  if (read_configuration(ini_path, found)) {
+    if (found != configuration_text()) write_configuration(ini_path);
+    return;
+  }
+  set_user_directory(joined(cwd, "USER"));
+  // Read once more: another session's settings may have come in meanwhile.
+  std::string again;
+  if (read_configuration(ini_path, again) || again != found) return;
+  if (again == configuration_text()) return;
   write_configuration(ini_path);
 }
 
 // Replaced whole, never truncated in place: a session starting beside this
 // one reads either the old settings or the new ones. A program directory
 // that cannot be written keeps its file, silently.
-bool write_configuration(const std::string& ini_path) {
+static std::string configuration_text() {
   int value = (clock_value != 0) == clock_mode ? clock_value : clock_mode ? 1 : 0;
-  const std::string text = user_dir_path + "\nCLOCK " + std::to_string(value) + "\n";
+  return user_dir_path + "\nCLOCK " + std::to_string(value) + "\n";
+}
+
+bool write_configuration(const std::string& ini_path) {
+  const std::string text = configuration_text();
   atomic_file file;
   if (!atomic_open(file, ini_path)) return false;
   if (::write(file.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {

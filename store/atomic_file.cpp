@@ -74,6 +74,7 @@ bool atomic_open(atomic_file& file, const std::string& path) {
   termination_signals_held held;
   file.fd = ::mkostemp(file.temp.data(), O_CLOEXEC);
   if (file.fd < 0) {
+    note_file_error(errno);
     file.temp.clear();
     return false;
   }
@@ -89,6 +90,7 @@ commit_status atomic_commit(atomic_file& file) {
   file.fd = -1;
   if (status == commit_status::done && ::rename(file.temp.c_str(), file.path.c_str()) != 0)
     status = commit_status::rename_failed;
+  if (status != commit_status::done) note_file_error(errno);
   termination_signals_held held;
   if (status != commit_status::done) ::unlink(file.temp.c_str());
   forget();
@@ -123,9 +125,11 @@ bool write_file_atomically(const std::string& path, const std::function<bool(std
         atomic_abandon(file);
       }
     } guard{file, out};
+    errno = 0;
     ok = out != nullptr && body(out);
     guard.out = nullptr;
     if (out != nullptr) ok = std::fflush(out) == 0 && !std::ferror(out) && ok;
+    if (!ok) note_file_error(errno != 0 ? errno : EIO);
     if (out != nullptr) std::fclose(out);
     if (ok) {
       ok = atomic_commit(file) == commit_status::done;

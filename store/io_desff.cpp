@@ -83,6 +83,7 @@ bool raw_write(file_out& out, const unsigned char* data, std::size_t size, long 
                                         static_cast<off_t>(offset + static_cast<long long>(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
+      note_file_error(got < 0 ? errno : ENOSPC);
       write_error(static_cast<long>(done), static_cast<long>(size), id);
       out.failed = true;
       return false;

@@ -9,6 +9,7 @@
 
 #include "ops/condat.h"
 #include "ops/isomorph.h"
+#include "ops/isomorphism_search.h"
 #include "ops/products.h"
 #include "ops/reach.h"
 #include "store/model.h"
@@ -284,9 +285,128 @@ TEST(IsomorphTest, VerdictsAgreeWithEveryRenumbering) {
     if (search_correspondence(a.states, b.states, searched) && !expected) ++search_wrong;
   }
   EXPECT_EQ(truly, 206);
-  // The search keeps its greedy tries: two isomorphic pairs it does not find.
-  EXPECT_EQ(isomorphic, 204);
-  EXPECT_EQ(search_wrong, 1);  // the search alone would have said yes to this one
+  // The greedy search alone misses two of them and says yes to one wrongly;
+  // the verdict is the truth every time.
+  EXPECT_EQ(isomorphic, truly);
+  EXPECT_EQ(search_wrong, 1);
+}
+
+// A random automaton, nondeterministic over few labels, with some states
+// unreachable from 0 and a few interchangeable ones.
+state_array random_nondeterministic(std::mt19937& rng, int n) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  state_array s(n);
+  const int transitions = pick(0, 3 * n);
+  for (int k = 0; k < transitions; ++k)
+    insert_tran(s[pick(0, n - 1)].trans, static_cast<uint16_t>(pick(0, 2)), pick(0, n - 1));
+  for (int i = 0; i < n; ++i)
+    if (pick(0, 2) == 0) s[i].status |= marked_flag;
+  return s;
+}
+
+std::vector<int32_t> random_renumbering(std::mt19937& rng, int n) {
+  std::vector<int32_t> perm(n);
+  std::iota(perm.begin(), perm.end(), 0);
+  std::shuffle(perm.begin() + 1, perm.end(), rng);
+  return perm;
+}
+
+TEST(IsomorphTest, NondeterministicStatesTradingNumbers) {
+  const tds a = make_tds(3, {{0, 1, 1}, {1, 2, 1}, {1, 2, 2}, {2, 1, 0}, {2, 2, 2}});
+  const tds b{renumbered(a.states, {0, 2, 1}), 0, {}};
+  std::vector<int32_t> corr, searched;
+  EXPECT_FALSE(search_correspondence(a.states, b.states, searched));  // the greedy tries fail
+  ASSERT_TRUE(is_isomorphic(a, b, corr));
+  EXPECT_EQ(corr, (std::vector<int32_t>{0, 2, 1}));
+}
+
+TEST(IsomorphTest, RandomNondeterministicCopiesAndNearCopies) {
+  // Renumbered copies are always isomorphic, and the correspondence shown
+  // carries one onto the other. A near copy has one transition moved from a
+  // marked target to an unmarked one (or back), so the number of
+  // transitions into marked states differs and it is never isomorphic.
+  // Small cases are also checked against every renumbering.
+  std::mt19937 rng(23);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int near_copies = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int n = round < 200 ? pick(1, 6) : pick(20, 300);
+    tds a, b;
+    a.states = random_nondeterministic(rng, n);
+    b.states = renumbered(a.states, random_renumbering(rng, n));
+    std::vector<int32_t> corr;
+    ASSERT_TRUE(is_isomorphic(a, b, corr)) << "round " << round;
+    EXPECT_TRUE(is_state_isomorphism(a.states, b.states, corr)) << "round " << round;
+    if (n <= 6) {
+      EXPECT_TRUE(brute_force_isomorphic(a.states, b.states)) << "round " << round;
+    }
+    // The near copy: the first transition, in a random state order, whose
+    // target's mark some free target lacks.
+    tds c = b;
+    bool moved = false;
+    for (int tries = 0; tries < 4 * n && !moved; ++tries) {
+      std::vector<des_tran>& list = c.states[pick(0, n - 1)].trans;
+      if (list.empty()) continue;
+      const std::size_t k = static_cast<std::size_t>(pick(0, static_cast<int>(list.size()) - 1));
+      const des_tran from = list[k];
+      for (int t = 0; t < n && !moved; ++t) {
+        const des_tran to{t, from.event};
+        if (is_marked(c.states[t]) == is_marked(c.states[from.target]) ||
+            std::find(list.begin(), list.end(), to) != list.end())
+          continue;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+        insert_tran(list, to.event, to.target);
+        moved = true;
+      }
+    }
+    if (!moved) continue;
+    ++near_copies;
+    EXPECT_FALSE(is_isomorphic(a, c, corr)) << "round " << round;
+    if (n <= 6) {
+      EXPECT_FALSE(brute_force_isomorphic(a.states, c.states)) << "round " << round;
+    }
+  }
+  EXPECT_GT(near_copies, 200);
+}
+
+TEST(IsomorphTest, CompleteSearchAgreesWithEveryRenumbering) {
+  // Pairs of unrelated small automata with equal counts: the complete
+  // search alone against the brute force, both ways.
+  std::mt19937 rng(41);
+  int isomorphic = 0;
+  for (int round = 0; round < 600; ++round) {
+    const int n = 1 + round % 6;
+    const state_array a = random_nondeterministic(rng, n);
+    const state_array b = round % 3 == 0 ? renumbered(a, random_renumbering(rng, n))
+                                         : random_nondeterministic(rng, n);
+    std::vector<int32_t> corr;
+    const bool truth = brute_force_isomorphic(a, b);
+    ASSERT_EQ(find_isomorphism(a, b, corr), truth) << "round " << round;
+    if (truth) {
+      EXPECT_TRUE(is_state_isomorphism(a, b, corr)) << "round " << round;
+    }
+    isomorphic += truth ? 1 : 0;
+  }
+  EXPECT_GE(isomorphic, 200);  // the renumbered third, and some by chance
+}
+
+TEST(IsomorphTest, InterchangeableStatesOfALargeAutomaton) {
+  // 0 fans out by one label to 20000 identical dead ends, half of them
+  // marked, and a chain hangs beside them: the classes of the refinement
+  // keep thousands of states each, and the choices among them never fail.
+  const int fan = 20000, chain = 20000;
+  state_array s(1 + fan + chain);
+  for (int i = 1; i <= fan; ++i) {
+    s[0].trans.push_back(des_tran{i, 1});
+    if (i % 2 == 0) s[i].status |= marked_flag;
+  }
+  for (int i = fan + 1; i < fan + chain; ++i) s[i].trans.push_back(des_tran{i + 1, 2});
+  std::mt19937 rng(3);
+  const std::vector<int32_t> perm = random_renumbering(rng, static_cast<int>(s.size()));
+  const tds a{s, 0, {}}, b{renumbered(s, perm), 0, {}};
+  std::vector<int32_t> corr;
+  ASSERT_TRUE(is_isomorphic(a, b, corr));
+  EXPECT_TRUE(is_state_isomorphism(a.states, b.states, corr));
 }
 
 // ------------------------------------------------------------- Nonconflict

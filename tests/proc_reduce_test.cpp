@@ -208,6 +208,26 @@ TEST_F(ProcReduce, LocalizeLongEventList) {
   EXPECT_NE(unwrapped.find("LOC = Localize(G,S,[" + listed + "])"), std::string::npos) << log;
 }
 
+// The tick controller never takes the event controller's name, and its
+// control data replace a file of the user's only when he says so.
+TEST_F(ProcReduce, LocalizeResultNamesCheckedTogether) {
+  timed_factory();
+  write_text("TLOC.DAT", "mine");
+  // LOC again for DES4 is refused; TLOC's .DAT is kept after n, then T2 taken.
+  run(localize_procedure, "G\rS\rLOC\rLOC\rTLOC\rnT2\r11\r-1\r\r");
+  EXPECT_TRUE(ever_shown("DES4 must have a name other than DES3's."));
+  EXPECT_TRUE(ever_shown("Filename TLOC.DAT already exists.  OK to overwrite?  (*y/n)  n"));
+  EXPECT_EQ(read_text("TLOC.DAT"), "mine");
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "LOC.TDS", "MAKEIT.TXT", "S.TDS", "T2.DAT",
+                                               "T2.TDS", "TLOC.DAT"}));
+  // Esc at the question cancels: nothing more is written.
+  const std::string log = makeit();
+  run(localize_procedure, "G\rS\rL3\rTLOC\r\x1b");
+  EXPECT_EQ(makeit(), log);
+  EXPECT_FALSE(exists("L3.TDS"));
+  EXPECT_EQ(read_text("TLOC.DAT"), "mine");
+}
+
 TEST_F(ProcReduce, LocalizeEscInTheEventList) {
   timed_factory();
   run(localize_procedure, "G\rS\rLOC\rTLOC\r11\r\x1b");

@@ -150,12 +150,22 @@ TEST_F(ProcTimedTest, IsomorphPagesALongCorrespondence) {
   put_tds("F", make_tds(n, forward, {n - 1}));
   put_tds("R", make_tds(n, backward, {number(n - 1)}));
   // 118 pairs moved (60 keeps its number), four to a row: two full screens.
-  run(isomorph_tds_procedure, "F\rR\r\x1b\r\r");
+  // Enter pages on to the last pair.
+  run(isomorph_tds_procedure, "F\rR\r\r\r\r");
   EXPECT_TRUE(ever_shown("Press <Enter> to page corresponding states or <ESC> to return"));
   EXPECT_TRUE(ever_shown("[   119,     1 ]"));
-  const std::string record = makeit();
+  std::string record = makeit();
   EXPECT_EQ(record.substr(0, 28), "true = Isomorph(R,F;[[1,119]");
   EXPECT_EQ(record.find("[60,"), std::string::npos);
+  EXPECT_NE(record.find("[119,1]])"), std::string::npos);
+  // Esc ends the listing at the first full screen; the verdict and the
+  // record are the same.
+  std::filesystem::remove(user_dir + "MAKEIT.TXT");
+  run(isomorph_tds_procedure, "F\rR\r\x1b\r");
+  EXPECT_TRUE(ever_shown("F and R are isomorphic, under state correspondence"));
+  EXPECT_TRUE(ever_shown("[     1,   119 ]"));
+  EXPECT_FALSE(ever_shown("[   119,     1 ]"));
+  EXPECT_EQ(makeit(), record);
 }
 
 TEST_F(ProcTimedTest, NonconflictVerdicts) {

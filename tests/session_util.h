@@ -18,14 +18,16 @@ struct session {
 };
 
 // Runs a copy of the binary in `dir` with `keys` on standard input; `path`,
-// when given, is the PATH the binary runs with.
+// when given, is the PATH the binary runs with; `limits` (shell commands such
+// as "ulimit -f 0") apply to that run alone.
 inline session run_session(const std::string& dir, const std::string& keys,
-                           const std::string& path = "") {
+                           const std::string& path = "", const std::string& limits = "") {
   namespace fs = std::filesystem;
   fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
   write_text(dir + "/keys", keys);
-  std::string command = "cd '" + dir + "' && " + (path.empty() ? "" : "PATH='" + path + "' ") +
-                        "./vork <keys >out 2>err";
+  std::string command = "cd '" + dir + "' && " + (limits.empty() ? "" : "(" + limits + "; ") +
+                        (path.empty() ? "" : "PATH='" + path + "' ") + "./vork <keys >out 2>err" +
+                        (limits.empty() ? "" : ")");
   int raw = std::system(command.c_str());
   return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"),
                  read_text(dir + "/err")};

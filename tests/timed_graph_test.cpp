@@ -266,3 +266,24 @@ TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
   // random distributions).
   EXPECT_GT(nontrivial, 0);
 }
+
+TEST(TimedGraphTest, ConstructionStopsPastTheStateLimit) {
+  // The selfloop with bounds [1, 2] has three TTG states: a limit below
+  // that stops the construction with nothing built, a limit of three or
+  // more builds the whole graph.
+  const ads a = make_ads(1, {{0, 1, 0}}, {0}, {{1, 1, 2, 0}});
+  tds whole;
+  timed_graph(a, true, whole);
+  ASSERT_EQ(whole.states.size(), 3u);
+  struct case_t {
+    std::size_t limit;
+    ttg_status status;
+    std::size_t states;
+  };
+  for (const case_t& c : {case_t{1, ttg_status::too_large, 0}, case_t{2, ttg_status::too_large, 0},
+                          case_t{3, ttg_status::done, 3}, case_t{4, ttg_status::done, 3}}) {
+    tds result;
+    EXPECT_EQ(timed_graph_within(a, true, c.limit, result), c.status) << c.limit;
+    EXPECT_EQ(result.states.size(), c.states) << c.limit;
+  }
+}

@@ -1,0 +1,97 @@
+// Higen: relabelling by target outputs, marking, repair and projection.
+//
+// A vocal, unmarked state of H is marked when a marked silent state lies in
+// its silent neighbourhood (state 0 left out, vocal states not crossed).
+// That is one backward sweep: the silent states other than 0 from which a
+// marked silent state (other than 0) is reached through such states.
+#include "hier/higen.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "hier/convert.h"
+#include "hier/project.h"
+#include "ops/products.h"
+#include "ops/reach.h"
+
+namespace {
+
+// States 1.. that are silent and reach a marked silent state through silent
+// states other than 0.
+std::vector<uint8_t> reaches_silent_mark(const state_array& states) {
+  const std::size_t n = states.size();
+  auto silent_inner = [&](std::size_t s) { return s != 0 && !is_vocal(states[s]); };
+  std::vector<std::size_t> start(n + 1, 0);
+  for (std::size_t s = 0; s < n; ++s)
+    if (silent_inner(s))
+      for (const des_tran& t : states[s].trans) ++start[static_cast<std::size_t>(t.target) + 1];
+  for (std::size_t s = 0; s < n; ++s) start[s + 1] += start[s];
+  std::vector<int32_t> preds(start.back());
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+  for (std::size_t s = 0; s < n; ++s)
+    if (silent_inner(s))
+      for (const des_tran& t : states[s].trans)
+        preds[fill[static_cast<std::size_t>(t.target)]++] = static_cast<int32_t>(s);
+
+  std::vector<uint8_t> reaches(n, 0);
+  std::vector<int32_t> queue;
+  for (std::size_t s = 0; s < n; ++s)
+    if (silent_inner(s) && is_marked(states[s])) {
+      reaches[s] = 1;
+      queue.push_back(static_cast<int32_t>(s));
+    }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t u = static_cast<std::size_t>(queue[head]);
+    for (std::size_t k = start[u]; k < start[u + 1]; ++k) {
+      const std::size_t s = static_cast<std::size_t>(preds[k]);
+      if (reaches[s]) continue;
+      reaches[s] = 1;
+      queue.push_back(preds[k]);
+    }
+  }
+  return reaches;
+}
+
+}  // namespace
+
+bool higen_core(state_array& states, event_list& null_labels) {
+  null_labels.clear();
+  const std::size_t n = states.size();
+  if (n == 0) return true;
+  const std::vector<uint8_t> reaches = reaches_silent_mark(states);
+  std::vector<uint16_t> status(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    bool marked = is_marked(states[i]);
+    if (i > 0 && !marked && is_vocal(states[i]))
+      for (const des_tran& t : states[i].trans)
+        marked = marked || (t.target != 0 && reaches[static_cast<std::size_t>(t.target)]);
+    status[i] = marked ? marked_flag : 0;
+  }
+  std::vector<uint16_t> output(n);
+  for (std::size_t i = 0; i < n; ++i) output[i] = static_cast<uint16_t>(vocal_field(states[i]));
+  for (std::size_t i = 0; i < n; ++i) {
+    des_state& s = states[i];
+    for (des_tran& t : s.trans) t.event = output[static_cast<std::size_t>(t.target)];
+    std::sort(s.trans.begin(), s.trans.end(), tran_less);
+    s.trans.erase(std::unique(s.trans.begin(), s.trans.end()), s.trans.end());
+    s.status = status[i];
+    s.has_timers = false;
+    s.timers.clear();
+    s.has_origin = false;
+    s.origin = 0;
+  }
+  null_labels.push_back(tick_event);
+  if (is_deterministic(states).verdict == determinism::deterministic) return true;
+  return fix_semideterminism(states, repair_mode::keep_zero, null_labels);
+}
+
+higen_status higen_tds(tds& automaton) {
+  event_list null_labels;
+  if (!higen_core(automaton.states, null_labels)) return higen_status::labels_exhausted;
+  // The operand's labels are not those of H: only the ones that still label
+  // a transition of the result stay forcible.
+  event_remove(automaton.forcible, null_labels);
+  project_events(null_labels, automaton.states, automaton.forcible);
+  prune_event_list(automaton.forcible, used_events(automaton.states));
+  return higen_status::done;
+}
