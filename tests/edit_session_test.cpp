@@ -54,14 +54,9 @@ TEST(EditSessionTest, GrowthBeyondMemoryIsReportedAndTheSessionGoesOn) {
   const std::vector<unsigned char> before = read_bytes(user + "/BUF1.TDS");
   std::filesystem::remove(user + "/MAKEIT.TXT");
   // Two million states do not fit in the address space the session is given.
-  write_text(dir.file("keys"), " tebuf1\rnn2000000\r\rxx");
-  const std::string command =
-      "cd '" + dir.path + "' && (ulimit -v 90000 && ./vork <keys >out 2>err)";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
-  const std::string out = read_text(dir.file("out"));
-  EXPECT_NE(out.find("Problem too large -- out of memory!"), std::string::npos) << out;
+  const session run = run_session(dir.path, " tebuf1\rnn2000000\r\rxx", "", "ulimit -v 90000");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Problem too large -- out of memory!"), std::string::npos) << run.out;
   EXPECT_EQ(read_bytes(user + "/BUF1.TDS"), before);
   EXPECT_FALSE(std::filesystem::exists(user + "/MAKEIT.TXT"));
 }
