@@ -135,22 +135,17 @@ void time_bound_entry(const event_list& labels, time_bound_list& bounds) {
     set_cursor(1, row + 1);
     put_format("Event %4d  ", label);
     put_text("Lower Time Bound:  ");
-    int column = cursor_column();
     int key = 0;
-    long lower = ask_time_bound(key, 0);
+    long lower = ask_bound_or_default(key, 0, 0);
     if (escaped(key)) return;
-    show_default(key, row, column, 0);
     set_cursor(51, row + 1);
     put_text("Upper Time Bound:  ");
     long upper = max_time_bound;
     if (is_controllable(label)) {
       put_text("Inf");
     } else {
-      column = cursor_column();
-      upper = ask_time_bound(key, lower);
+      upper = ask_bound_or_default(key, lower, max_time_bound);
       if (escaped(key)) return;
-      if (key == key_enter) upper = max_time_bound;
-      show_default(key, row, column, upper);
     }
     set_cursor(1, row + 1);
     new_line();
@@ -196,10 +191,162 @@ void forcible_entry(const std::string& name, const event_list& labels, entered_l
   std::sort(entered.begin(), entered.end());
 }
 
-void set_forcible_flags(time_bound_list& bounds, const entered_labels& labels, uint16_t value) {
-  for (uint16_t label : labels) {
-    auto at = std::lower_bound(bounds.begin(), bounds.end(), label,
-                               [](const time_bound& b, uint16_t l) { return b.event < l; });
-    if (at != bounds.end() && at->event == label) at->forcible = value;
+// --- Numbers side by side, entries one to a row --------------------------------
+
+bool enter_fields(list_fields& fields, const std::function<void()>& redraw,
+                  const std::function<long(int& key)>& ask,
+                  const std::function<bool(long value)>& take) {
+  for (;;) {
+    place_field(fields, redraw);
+    int key = 0;
+    long value = ask(key);
+    if (escaped(key)) return false;
+    if (value == -1) return true;
+    next_field(fields);
+    if (!take(value)) return true;
   }
+}
+
+bool enter_states(list_fields& fields, long highest, const std::function<void()>& redraw,
+                  const std::function<bool(long state)>& take) {
+  return enter_fields(
+      fields, redraw,
+      [highest](int& key) {
+        long state = ask_state_or_all(key, highest);
+        return key == '*' ? all_entry : state;
+      },
+      take);
+}
+
+void field_message(list_fields& fields, const std::string& text) {
+  int row = fields.column == fields.layout.first_column ? fields.row : fields.row + 1;
+  row = std::min(row, fields.layout.last_row - 1);
+  set_cursor(1, row + 1);
+  clear_to_eol();
+  put_text(text);
+  fields.row = row + 1;
+  fields.column = fields.layout.first_column;
+}
+
+bool enter_rows(int heading_rows, const std::function<void()>& heading,
+                const std::vector<row_field>& fields,
+                const std::function<void(const std::vector<long>& values)>& take) {
+  std::vector<long> values;
+  for (;;) {
+    int row = entry_row(heading_rows, heading);
+    values.clear();
+    for (const row_field& field : fields) {
+      set_cursor(field.column + 1, row + 1);
+      put_text(field.prompt);
+      int key = 0;
+      long value = field.ask(key, values);
+      if (escaped(key)) return false;
+      if (value == -1) return true;
+      values.push_back(value);
+    }
+    set_cursor(1, row + 1);
+    new_line();
+    take(values);
+  }
+}
+
+long ask_bound_or_default(int& key, long lowest, long default_value) {
+  const int row = cursor_row(), column = cursor_column();
+  long bound = ask_time_bound(key, lowest);
+  if (key == key_esc) return 0;
+  if (key == key_enter) bound = default_value;
+  show_default(key, row, column, bound);
+  return bound;
+}
+
+// --- Create's entry -----------------------------------------------------------
+
+namespace {
+
+const std::vector<std::string> marker_text = {
+    "Enter list of marker states in {0,1,...,Size-1}", "To mark all states, enter '*'", "",
+    "To quit, enter -1", ""};
+
+constexpr int transition_heading_rows = 11;
+
+void transition_heading(const std::string& name, transition_labels labels) {
+  entry_heading(name);
+  put_lines({"Enter transitions using:", "",
+             "   States                : integers 0,1,2,...,Size-1",
+             labels == transition_labels::with_tick ? "   Tick event            : 0" : "",
+             "   Uncontrollable Events : even integers 2,4,... <= 998",
+             "   Controllable Events   : odd integers 1,3,5,... <= 999", "",
+             "To quit, enter -1 for Source State.", ""});
+}
+
+// One row more than the heading itself: the oldest entry goes with it.
+constexpr int vocal_heading_rows = 7;
+
+void vocal_heading(const std::string& name) {
+  entry_heading(name);
+  put_lines({"Enter vocal states with output: integer in 10,...,99", "",
+             "To quit, enter -1 for State.", ""});
+}
+
+std::function<long(int&, const std::vector<long>&)> number_in(long lowest, long highest) {
+  return [lowest, highest](int& key, const std::vector<long>&) {
+    return ask_number(key, lowest, highest);
+  };
+}
+
+}  // namespace
+
+bool marker_entry(state_array& states, const std::string& name) {
+  new_line();
+  put_lines(marker_text);
+  list_fields fields = first_field(create_list_layout);
+  const long highest = static_cast<long>(states.size()) - 1;
+  return enter_states(
+      fields, highest,
+      [&] {
+        clear_screen();
+        entry_heading(name);
+        put_lines(marker_text);
+        esc_hint();
+      },
+      [&](long state) {
+        if (state == all_entry) {
+          for (des_state& s : states) s.status |= marked_flag;
+          return false;
+        }
+        states[static_cast<std::size_t>(state)].status |= marked_flag;
+        return true;
+      });
+}
+
+bool transition_entry(state_array& states, transition_labels labels, const std::string& name) {
+  clear_screen();
+  transition_heading(name, labels);
+  esc_hint();
+  const long highest = static_cast<long>(states.size()) - 1;
+  std::function<long(int&, const std::vector<long>&)> ask_label = number_in(-1, max_user_event);
+  if (labels == transition_labels::without_tick)
+    ask_label = [](int& key, const std::vector<long>&) { return ask_event_label(key); };
+  return enter_rows(transition_heading_rows, [&] { transition_heading(name, labels); },
+                    {{0, "Source State:  ", number_in(-1, highest)},
+                     {25, "Event Label:  ", ask_label},
+                     {50, "Target State:  ", number_in(-1, highest)}},
+                    [&](const std::vector<long>& t) {
+                      // An exact duplicate is dropped without a word.
+                      insert_tran(states[static_cast<std::size_t>(t[0])].trans,
+                                  static_cast<uint16_t>(t[1]), static_cast<int32_t>(t[2]));
+                    });
+}
+
+bool vocal_entry(state_array& states, const std::string& name) {
+  clear_screen();
+  vocal_heading(name);
+  esc_hint();
+  const long highest = static_cast<long>(states.size()) - 1;
+  return enter_rows(vocal_heading_rows, [&] { vocal_heading(name); },
+                    {{0, "State:  ", number_in(-1, highest)}, {20, "Output:  ", number_in(10, 99)}},
+                    [&](const std::vector<long>& v) {
+                      set_vocal_field(states[static_cast<std::size_t>(v[0])],
+                                      static_cast<unsigned>(v[1]));
+                    });
 }

@@ -64,10 +64,52 @@ void time_bound_entry(const event_list& labels, time_bound_list& bounds);
 // refilled screen's heading names the automaton `name`. Esc sets `cancelled`.
 void forcible_entry(const std::string& name, const event_list& labels, entered_labels& entered);
 
-// Sets the forcible field of the bound of every listed label that has one.
-void set_forcible_flags(time_bound_list& bounds, const entered_labels& labels, uint16_t value);
+// set_forcible_flags (store/model.h) marks the entered labels forcible.
 
 // "CREATE" and "CREATE(%s)" headings of the entry screens, with their two
 // line breaks.
 void create_title();
 void entry_heading(const std::string& name);
+
+// --- Numbers side by side, entries one to a row --------------------------------
+
+// What a state field gives for "*".
+constexpr long all_entry = -2;
+
+// Numbers side by side in `fields` until -1: `ask` reads one (its key output
+// holding 27 after Esc), `take` gets each other number and tells whether the
+// entry goes on. False after Esc, which sets `cancelled`.
+bool enter_fields(list_fields& fields, const std::function<void()>& redraw,
+                  const std::function<long(int& key)>& ask,
+                  const std::function<bool(long value)>& take);
+// States up to `highest`, or all_entry for "*".
+bool enter_states(list_fields& fields, long highest, const std::function<void()>& redraw,
+                  const std::function<bool(long state)>& take);
+// A message on the row under the fields; the fields go on under it.
+void field_message(list_fields& fields, const std::string& text);
+
+// One field of an entry row: its column, its prompt, and how its number is
+// read given the numbers before it on the row (key output 27 after Esc).
+struct row_field {
+  int column;
+  std::string prompt;
+  std::function<long(int& key, const std::vector<long>& before)> ask;
+};
+// Rows of fields under a heading of `heading_rows` rows (entry_row) until -1
+// in a field; `take` gets the numbers of each complete row and may write a
+// message line under it. False after Esc, which sets `cancelled`.
+bool enter_rows(int heading_rows, const std::function<void()>& heading,
+                const std::vector<row_field>& fields,
+                const std::function<void(const std::vector<long>& values)>& take);
+
+// A time bound from `lowest` to 1000; Enter on the empty field gives
+// `default_value`, which is then shown in it. The key output is 27 after Esc.
+long ask_bound_or_default(int& key, long lowest, long default_value);
+
+// Create's entry of an automaton of known size: marker states side by side
+// ("*" marks all), transitions one to a row, vocal states one to a row. Each
+// gives false after Esc, which sets `cancelled`; `name` heads redrawn screens.
+enum class transition_labels { with_tick, without_tick };
+bool marker_entry(state_array& states, const std::string& name);
+bool transition_entry(state_array& states, transition_labels labels, const std::string& name);
+bool vocal_entry(state_array& states, const std::string& name);

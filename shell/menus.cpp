@@ -44,7 +44,7 @@ static menu_entry ttg_entries[] = {
     {"R1", supnorm_procedure},
     {"I", isomorph_tds_procedure},
     {"N", nonconflict_procedure},
-    {"E", nullptr},    // edit_tds_procedure
+    {"E", edit_tds_procedure},
     {"B", recode_tds_procedure},
     {"U", show_directory},
     {"SE", show_tds_procedure},
@@ -70,7 +70,7 @@ static menu_entry atg_entries[] = {
     {"5", mutex_ads_procedure},
     {"6", complement_ads_procedure},
     {"I", isomorph_ads_procedure},
-    {"E", nullptr},   // edit_ads_procedure
+    {"E", edit_ads_procedure},
     {"B", recode_ads_procedure},
     {"U", show_directory},
     {"SE", show_ads_procedure},

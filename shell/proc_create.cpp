@@ -21,113 +21,6 @@ namespace {
 
 constexpr long max_entry_states = max_template_states;
 
-// --- Marker states ----------------------------------------------------------
-
-const std::vector<std::string> marker_text = {
-    "Enter list of marker states in {0,1,...,Size-1}", "To mark all states, enter '*'", "",
-    "To quit, enter -1", ""};
-
-bool marker_entry(state_array& states, const std::string& name) {
-  new_line();
-  put_lines(marker_text);
-  list_fields fields = first_field(create_list_layout);
-  const long highest = static_cast<long>(states.size()) - 1;
-  for (;;) {
-    place_field(fields, [&] {
-      clear_screen();
-      entry_heading(name);
-      put_lines(marker_text);
-      esc_hint();
-    });
-    int key = 0;
-    long state = ask_state_or_all(key, highest);
-    if (escaped(key)) return false;
-    if (key == '*') {
-      for (des_state& s : states) s.status |= marked_flag;
-      return true;
-    }
-    if (state == -1) return true;
-    states[state].status |= marked_flag;
-    next_field(fields);
-  }
-}
-
-// --- Transitions ------------------------------------------------------------
-
-constexpr int transition_heading_rows = 11;
-
-void transition_heading(const std::string& name, entry_kind kind) {
-  entry_heading(name);
-  put_lines({"Enter transitions using:", "",
-             "   States                : integers 0,1,2,...,Size-1",
-             kind == entry_kind::tds ? "   Tick event            : 0" : "",
-             "   Uncontrollable Events : even integers 2,4,... <= 998",
-             "   Controllable Events   : odd integers 1,3,5,... <= 999", "",
-             "To quit, enter -1 for Source State.", ""});
-}
-
-bool transition_entry(state_array& states, entry_kind kind, const std::string& name) {
-  clear_screen();
-  transition_heading(name, kind);
-  esc_hint();
-  const long highest = static_cast<long>(states.size()) - 1;
-  for (;;) {
-    int row = entry_row(transition_heading_rows, [&] { transition_heading(name, kind); });
-    int key = 0;
-    set_cursor(1, row + 1);
-    put_text("Source State:  ");
-    long source = ask_number(key, -1, highest);
-    if (escaped(key)) return false;
-    if (source == -1) return true;
-    set_cursor(26, row + 1);
-    put_text("Event Label:  ");
-    long event = kind == entry_kind::tds ? ask_number(key, -1, max_user_event) : ask_event_label(key);
-    if (escaped(key)) return false;
-    if (event == -1) return true;
-    set_cursor(51, row + 1);
-    put_text("Target State:  ");
-    long target = ask_number(key, -1, highest);
-    if (escaped(key)) return false;
-    if (target == -1) return true;
-    set_cursor(1, row + 1);
-    new_line();
-    // An exact duplicate is dropped without a word.
-    insert_tran(states[source].trans, static_cast<uint16_t>(event), static_cast<int32_t>(target));
-  }
-}
-
-// --- Vocal states -----------------------------------------------------------
-
-// One row more than the heading itself: the oldest entry goes with it.
-constexpr int vocal_heading_rows = 7;
-
-void vocal_heading(const std::string& name) {
-  entry_heading(name);
-  put_lines({"Enter vocal states with output: integer in 10,...,99", "",
-             "To quit, enter -1 for State.", ""});
-}
-
-void vocal_entry(state_array& states, const std::string& name) {
-  clear_screen();
-  vocal_heading(name);
-  esc_hint();
-  const long highest = static_cast<long>(states.size()) - 1;
-  for (;;) {
-    int row = entry_row(vocal_heading_rows, [&] { vocal_heading(name); });
-    int key = 0;
-    set_cursor(1, row + 1);
-    put_text("State:  ");
-    long state = ask_number(key, -1, highest);
-    if (escaped(key) || state == -1) return;
-    set_cursor(21, row + 1);
-    put_text("Output:  ");
-    long output = ask_number(key, 10, 99);
-    if (escaped(key)) return;
-    set_cursor(1, row + 1);
-    new_line();
-    set_vocal_field(states[state], static_cast<unsigned>(output));
-  }
-}
 
 // --- Create, option by option -----------------------------------------------
 
@@ -273,7 +166,9 @@ void interactive_entry(state_array& states, entry_kind kind, const std::string& 
   if (escaped(key)) return;
   if (count == 0) return;
   resize_states(states, static_cast<int32_t>(count));
-  bool done = marker_entry(states, name) && transition_entry(states, kind, name);
+  const transition_labels labels =
+      kind == entry_kind::tds ? transition_labels::with_tick : transition_labels::without_tick;
+  bool done = marker_entry(states, name) && transition_entry(states, labels, name);
   if (done && kind == entry_kind::tds && !has_tick(states)) vocal_entry(states, name);
   if (cancelled) states.clear();
 }

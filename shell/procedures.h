@@ -38,6 +38,8 @@ void show_tds_procedure();     // TTG SE
 void show_ads_procedure();     // ATG SE
 void show_dat_procedure();     // TTG SA
 void show_txt_procedure();     // TTG SX
+void edit_tds_procedure();     // TTG E
+void edit_ads_procedure();     // ATG E
 void selfloop_tds_procedure(); // TTG 1
 void selfloop_ads_procedure(); // ATG 1
 void complement_tds_procedure(); // TTG 10

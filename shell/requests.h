@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "ops/edit.h"
 #include "shell/names.h"
 #include "store/model.h"
 
@@ -104,6 +105,12 @@ struct show_request {
   name_slot operand;
 };
 
+// Edit: the file, the result's name and every change in entry order.
+struct edit_request {
+  name_slot operand, result;
+  edit_script script;
+};
+
 // FILE(TDS), FILE(ADS), FILE(DAT): the file and the listing to make of it.
 enum class listing_format { template_text, text, postscript };
 struct listing_request {
@@ -171,6 +178,8 @@ void run_show_tds(const show_request& request);
 void run_show_ads(const show_request& request);
 void run_show_dat(const show_request& request);
 void run_show_txt(const show_request& request);
+void run_edit_tds(const edit_request& request);
+void run_edit_ads(const edit_request& request);
 void run_file_tds(const listing_request& request);
 void run_file_ads(const listing_request& request);
 void run_file_dat(const listing_request& request);

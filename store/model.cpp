@@ -211,6 +211,15 @@ bool insert_time_bound(time_bound_list& list, const time_bound& bound) {
   return sorted_insert(list, bound, bound_less);
 }
 
+void set_forcible_flags(time_bound_list& bounds, const std::vector<uint16_t>& labels,
+                        uint16_t value) {
+  for (uint16_t label : labels) {
+    auto at = std::lower_bound(bounds.begin(), bounds.end(), label,
+                               [](const time_bound& b, uint16_t l) { return b.event < l; });
+    if (at != bounds.end() && at->event == label) at->forcible = value;
+  }
+}
+
 long count_forcible_bounds(const time_bound_list& list) {
   long n = 0;
   for (const time_bound& b : list)

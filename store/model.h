@@ -149,6 +149,9 @@ bool insert_quad(quad_list& list, int32_t a, uint16_t b, int32_t c, int16_t d);
 // Time-bound list helpers (sorted by event).
 const time_bound* find_time_bound(const time_bound_list& list, uint16_t event);
 bool insert_time_bound(time_bound_list& list, const time_bound& bound);  // keeps an existing one
+// Sets the forcible field of the bound of every listed label that has one.
+void set_forcible_flags(time_bound_list& bounds, const std::vector<uint16_t>& labels,
+                        uint16_t value);
 
 long count_forcible_bounds(const time_bound_list& list);
 long count_vocal_states(const state_array& states);
