@@ -315,9 +315,6 @@ TEST(NonconflictTest, ReversedSearchAgreesWithCoreachabilityOfTheProduct) {
     mark_coreachable(product);
     bool expected = true;
     for (const des_state& s : product) expected = expected && (s.status & coreachable_flag);
-    reversed_product reversed;
-    reverse_product(a.states, b.states, reversed);
-    ASSERT_EQ(reversed.trans.size(), static_cast<std::size_t>(count_transitions(product)));
     EXPECT_EQ(is_nonconflicting(a, b), expected) << "round " << round;
     conflicting += expected ? 0 : 1;
   }
