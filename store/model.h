@@ -21,6 +21,9 @@ constexpr int max_user_event = 999;      // labels the user may type
 constexpr int max_time_bound = 1000;     // 1000 means infinity
 constexpr int32_t max_template_states = 2000000;
 constexpr int32_t max_tran_state = (1 << 21) - 1;  // largest target a file word holds
+// The most states a file may hold: one more would have a state that no
+// transition can name. Readers and writers both keep to it.
+constexpr int32_t max_file_states = max_tran_state + 1;
 constexpr int max_state_trans = 65535;
 
 constexpr uint16_t marked_flag = 1;

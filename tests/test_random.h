@@ -31,8 +31,9 @@ struct test_random {
   bool chance(int percent) { return below(100) < percent; }
 };
 
-// Fisher-Yates over [first, last).
-template <class It>
-void shuffle_items(It first, It last, test_random& rng) {
-  for (auto n = last - first; n > 1; --n) std::swap(first[n - 1], first[rng.below(n)]);
+// Fisher-Yates over [first, last), with any engine whose call gives 32 bits.
+template <class It, class Random>
+void shuffle_items(It first, It last, Random& rng) {
+  for (auto n = last - first; n > 1; --n)
+    std::swap(first[n - 1], first[static_cast<decltype(n)>(rng() % static_cast<uint32_t>(n))]);
 }
