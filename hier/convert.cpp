@@ -17,14 +17,6 @@
 #include "hier/project.h"
 #include "ops/reach.h"
 
-namespace {
-
-constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
-
-constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
-
-}  // namespace
-
 determinism_test is_deterministic(const state_array& states) {
   const int64_t n = static_cast<int64_t>(states.size());
   determinism_test test;

@@ -1,8 +1,7 @@
 // Natural projection: the subset construction and the grouping of null labels.
 //
-// The silent transitions are kept apart as compressed rows (the silent
-// targets of state s are silent.target[silent.first[s] .. silent.first[s + 1])),
-// so a closure is one depth-first search from the targets of a move, over
+// The silent transitions are kept apart as a flat graph of their own, so a
+// closure is one depth-first search from the targets of a move, over
 // silent transitions only, with a stamp per state in place of a visited set.
 // Subsets are stored flat, subset k being members[start[k] .. start[k+1]),
 // sorted; an open-addressing table of subset numbers keyed by a hash of the
@@ -14,15 +13,13 @@
 #include <cstdio>
 #include <new>
 
+#include "ops/graph.h"
 #include "ops/minstate.h"
 #include "ops/products.h"
 #include "ops/reach.h"
 #include "store/progress.h"
 
 namespace {
-
-constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
-using label_set = std::bitset<label_space>;
 
 // Slots of the subset index to start with (a power of two); the index is
 // rebuilt at twice the size whenever it is half full, so probe sequences
@@ -88,14 +85,9 @@ int32_t find_or_add(subset_table& table, const std::vector<int32_t>& set, bool& 
   return k;
 }
 
-struct silent_graph {
-  std::vector<std::size_t> first;  // n + 1 entries
-  std::vector<int32_t> target;
-};
-
 // Closure of the seeds under silent transitions, sorted. `visited` holds a
 // stamp per state; the caller gives a stamp not used before.
-void close_silent(const silent_graph& silent, const int32_t* seeds, std::size_t count,
+void close_silent(const flat_graph& silent, const int32_t* seeds, std::size_t count,
                   std::vector<uint32_t>& visited, uint32_t stamp, std::vector<int32_t>& stack,
                   std::vector<int32_t>& closure) {
   closure.clear();
@@ -108,8 +100,8 @@ void close_silent(const silent_graph& silent, const int32_t* seeds, std::size_t 
     while (!stack.empty()) {
       int32_t x = stack.back();
       stack.pop_back();
-      for (std::size_t j = silent.first[x]; j < silent.first[x + 1]; ++j) {
-        int32_t y = silent.target[j];
+      for (uint64_t j = silent.start[x]; j < silent.start[x + 1]; ++j) {
+        int32_t y = silent.trans[j].target;
         if (visited[y] == stamp) continue;
         visited[y] = stamp;
         closure.push_back(y);
@@ -133,18 +125,8 @@ const char* subset_phase = "%s subsets";
 // Throws std::bad_alloc; `states` is replaced only at the end.
 void build_projection(state_array& states, const label_set& erased) {
   const std::size_t n = states.size();
-  silent_graph silent;
-  silent.first.assign(n + 1, 0);
-  for (std::size_t s = 0; s < n; ++s) {
-    std::size_t count = 0;
-    for (const des_tran& t : states[s].trans)
-      if (erased[t.event]) ++count;
-    silent.first[s + 1] = silent.first[s] + count;
-  }
-  silent.target.resize(silent.first[n]);
-  for (std::size_t s = 0, j = 0; s < n; ++s)
-    for (const des_tran& t : states[s].trans)
-      if (erased[t.event]) silent.target[j++] = t.target;
+  flat_graph silent;
+  make_flat_graph(states, erased, silent);
 
   std::vector<uint32_t> visited(n, 0);
   uint32_t stamp = 0;

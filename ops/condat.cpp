@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
-
 bool has_label(const std::vector<des_tran>& trans, uint16_t event) {
   for (const des_tran& t : trans)
     if (t.event == event) return true;

@@ -8,8 +8,8 @@
 // Its greedy tries also miss renumberings: of two nondeterministic
 // transitions with one label it only pairs the k-th with the k-th. Its
 // correspondence therefore stands only when checked, and every other
-// verdict comes from the complete search. Nonconflict reverses the product's transitions once (a
-// counting sort by target) and searches backwards from all marked states
+// verdict comes from the complete search. Nonconflict reverses the
+// product's transitions once and searches backwards from all marked states
 // together.
 #include "ops/isomorph.h"
 
@@ -196,52 +196,15 @@ bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& co
   return isomorphic_states(first.states, second.states, correspondence);
 }
 
-void reverse_product(const state_array& first, const state_array& second, reversed_product& product) {
-  product = reversed_product();
-  {
-    flat_product forward;
-    meet_product_flat(first, second, forward);
-    free_product_maps(forward.maps);
-    const std::size_t n = forward.marked.size();
-    product.start.assign(n + 1, 0);
-    for (const des_tran& t : forward.trans) ++product.start[static_cast<std::size_t>(t.target) + 1];
-    for (std::size_t j = 0; j < n; ++j) product.start[j + 1] += product.start[j];
-    product.trans.resize(forward.trans.size());
-    std::vector<uint64_t> fill(product.start.begin(), product.start.end() - (n > 0 ? 1 : 0));
-    for (std::size_t j = 0; j < n; ++j)
-      for (uint64_t k = forward.start[j]; k < forward.start[j + 1]; ++k) {
-        const des_tran& t = forward.trans[k];
-        product.trans[fill[static_cast<std::size_t>(t.target)]++] = des_tran{static_cast<int32_t>(j), t.event};
-      }
-    product.marked.swap(forward.marked);
-  }
-}
-
-bool all_coreachable(const reversed_product& product) {
-  const std::size_t n = product.marked.size();
-  std::vector<uint8_t> seen(n, 0);
-  std::vector<int32_t> queue;
-  queue.reserve(n);
-  for (std::size_t j = 0; j < n; ++j)
-    if (product.marked[j]) {
-      seen[j] = 1;
-      queue.push_back(static_cast<int32_t>(j));
-    }
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::size_t j = static_cast<std::size_t>(queue[head]);
-    for (uint64_t k = product.start[j]; k < product.start[j + 1]; ++k) {
-      const int32_t source = product.trans[k].target;
-      if (!seen[source]) {
-        seen[source] = 1;
-        queue.push_back(source);
-      }
-    }
-  }
-  return queue.size() == n;
-}
-
 bool is_nonconflicting(const tds& first, const tds& second) {
-  reversed_product product;
-  reverse_product(first.states, second.states, product);
-  return all_coreachable(product);
+  flat_product product;
+  meet_product_flat(first.states, second.states, product);
+  free_product_maps(product.maps);
+  reverse_graph reverse;
+  make_reverse_graph(product, reverse);
+  std::vector<uint8_t> coreachable;
+  coreachable.swap(product.marked);
+  free_flat_graph(product);
+  reach_backward(reverse, coreachable);
+  return std::find(coreachable.begin(), coreachable.end(), 0) == coreachable.end();
 }

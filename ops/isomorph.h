@@ -64,21 +64,6 @@ bool is_state_isomorphism(const state_array& first, const state_array& second,
 bool is_isomorphic(const tds& first, const tds& second, std::vector<int32_t>& correspondence);
 bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& correspondence);
 
-// The meet of two automata with every transition stored at its target: state
-// j's incoming transitions are trans[start[j] .. start[j + 1]), each holding
-// its label and its source (in the `target` field), by ascending source.
-// Numbering and marking are those of meet_product.
-struct reversed_product {
-  std::vector<uint64_t> start;
-  std::vector<des_tran> trans;
-  std::vector<uint8_t> marked;
-};
-void reverse_product(const state_array& first, const state_array& second, reversed_product& product);
-
-// True when some marked state can be reached from every state (a product of
-// 0 states included).
-bool all_coreachable(const reversed_product& product);
-
 // Nonconflict: true when every reachable state of the meet can still reach
 // a marked state.
 bool is_nonconflicting(const tds& first, const tds& second);

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
 constexpr std::size_t digit_space = 65536;  // values of one 16-bit sort digit
 // 32-bit words the refinement holds per transition at its peak (about 13:
 // the flat copy, the cords' arrays and the sort's two orders), with room.

@@ -16,47 +16,7 @@
 #include <new>
 #include <vector>
 
-#include "ops/reach.h"
-
-namespace {
-
-// Incoming transitions of every state that can make their source removable:
-// those of state t are from[start[t] .. start[t + 1]) with their labels in
-// event[...]. Controllable labels that are not forcible are left out: a
-// supervisor simply disables them, and the final renumbering drops them.
-struct reverse_graph {
-  std::vector<uint64_t> start;
-  std::vector<int32_t> from;
-  std::vector<uint16_t> event;
-};
-
-void build_reverse(const state_array& states, const std::array<bool, 1024>& is_forcible,
-                   reverse_graph& reverse) {
-  auto wanted = [&](const des_tran& t, std::size_t n) {
-    return t.target >= 0 && static_cast<std::size_t>(t.target) < n &&
-           (!is_controllable(t.event) || (t.event < is_forcible.size() && is_forcible[t.event]));
-  };
-  const std::size_t n = states.size();
-  if (!can_allocate(n + 1, 2 * sizeof(uint64_t))) throw std::bad_alloc();
-  reverse.start.assign(n + 1, 0);
-  for (const des_state& s : states)
-    for (const des_tran& t : s.trans)
-      if (wanted(t, n)) ++reverse.start[t.target + 1];
-  for (std::size_t i = 0; i < n; ++i) reverse.start[i + 1] += reverse.start[i];
-  if (!can_allocate(reverse.start[n], sizeof(int32_t) + sizeof(uint16_t))) throw std::bad_alloc();
-  reverse.from.resize(reverse.start[n]);
-  reverse.event.resize(reverse.start[n]);
-  std::vector<uint64_t> fill(reverse.start.begin(), reverse.start.end() - 1);
-  for (std::size_t i = 0; i < n; ++i)
-    for (const des_tran& t : states[i].trans)
-      if (wanted(t, n)) {
-        uint64_t at = fill[t.target]++;
-        reverse.from[at] = static_cast<int32_t>(i);
-        reverse.event[at] = t.event;
-      }
-}
-
-}  // namespace
+#include "ops/graph.h"
 
 mutex_counts mutex_exclude(state_array& product, const event_list& forcible,
                            const product_maps& maps, const pair_list& excluded) {
@@ -86,8 +46,16 @@ mutex_counts mutex_exclude(state_array& product, const event_list& forcible,
         for (const des_tran& t : product[i].trans)
           if (t.event < is_forcible.size() && is_forcible[t.event]) ++live_forcible[i];
     std::vector<uint8_t> tick_into_removed(n, 0);
+    // Only the transitions that can make their source removable are
+    // followed back: controllable labels that are not forcible are left out,
+    // as a supervisor simply disables them and the final renumbering drops
+    // them.
+    label_set followed;
+    for (std::size_t e = 0; e < label_space; e += 2) followed.set(e);
+    for (std::size_t e = 0; e < is_forcible.size(); ++e)
+      if (is_forcible[e]) followed.set(e);
     reverse_graph reverse;
-    build_reverse(product, is_forcible, reverse);
+    make_reverse_graph(product, reverse, &followed, true);
 
     auto remove = [&](int32_t s) {
       removed[s] = 1;
@@ -97,7 +65,7 @@ mutex_counts mutex_exclude(state_array& product, const event_list& forcible,
       const int32_t t = work.back();
       work.pop_back();
       for (uint64_t k = reverse.start[t]; k < reverse.start[t + 1]; ++k) {
-        const int32_t s = reverse.from[k];
+        const int32_t s = reverse.source[k];
         if (removed[s]) continue;
         const uint16_t e = reverse.event[k];
         if (e == tick_event) {

@@ -173,9 +173,7 @@ void advise_huge_pages(void* data, std::size_t bytes) {
 
 void free_flat_product(flat_product& product) {
   free_product_maps(product.maps);
-  std::vector<uint64_t>().swap(product.start);
-  std::vector<des_tran>().swap(product.trans);
-  std::vector<uint8_t>().swap(product.marked);
+  free_flat_graph(product);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "ops/graph.h"
 #include "store/model.h"
 
 using pair_code = int64_t;
@@ -61,16 +62,11 @@ void meet_product(const state_array& first, const state_array& second,
                   state_array& product, product_maps& maps,
                   pair_map_mode mode = pair_map_mode::automatic);
 
-// The product in flat form, for procedures that only read it: state j's
-// transitions are trans[start[j] .. start[j + 1]), in the order a state
-// record would hold them, and marked[j] is 1 when both components are marked.
-// Numbering, transitions and marking are those of meet_product; no flags are
-// set.
-struct flat_product {
+// The product as a flat graph (ops/graph.h), for procedures that only read
+// it: a state is marked when both components are. Numbering, transitions and
+// marking are those of meet_product; no flags are set.
+struct flat_product : flat_graph {
   product_maps maps;
-  std::vector<uint64_t> start;   // state count + 1 entries (none for 0 states)
-  std::vector<des_tran> trans;
-  std::vector<uint8_t> marked;
 };
 inline int32_t flat_state_count(const flat_product& product) {
   return static_cast<int32_t>(product.maps.state_to_pair.size());

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
-
 inline bool in_range(int32_t target, std::size_t n) {
   return target >= 0 && static_cast<std::size_t>(target) < n;
 }
@@ -25,17 +23,6 @@ void build_keep_map(const state_array& states, uint16_t flags, keep_map& keep, i
     if ((states[i].status & flags) == flags) keep[i] = kept++;
 }
 
-// The state_to_pair entries follow their states to their new numbers.
-void compact_pair_codes(std::vector<int64_t>& codes, const keep_map& keep) {
-  std::size_t n = std::min(codes.size(), keep.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (keep[i] >= 0) codes[keep[i]] = codes[i];
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < keep.size(); ++i)
-    if (keep[i] >= 0) ++kept;
-  if (kept < codes.size()) codes.resize(kept);
-}
-
 // Cuts to the states carrying every bit of `flags`; true when any was dropped.
 bool cut_to_flagged(state_array& states, uint16_t flags, std::vector<int64_t>* state_to_pair) {
   keep_map keep;
@@ -43,7 +30,7 @@ bool cut_to_flagged(state_array& states, uint16_t flags, std::vector<int64_t>* s
   build_keep_map(states, flags, keep, kept);
   if (static_cast<std::size_t>(kept) == states.size()) return false;
   compact_states(states, keep);
-  if (state_to_pair) compact_pair_codes(*state_to_pair, keep);
+  if (state_to_pair) compact_entries(*state_to_pair, keep);
   return true;
 }
 
@@ -93,74 +80,19 @@ void mark_reached(state_array& states, int32_t start) {
   }
 }
 
-// Backward breadth-first search from the marked states over a reversed copy
-// of the transition relation (compressed rows: the sources of the
-// transitions into state k are sources[first[k]] .. sources[first[k+1]-1]).
 void mark_coreachable(state_array& states) {
-  std::size_t n = states.size();
+  const std::size_t n = states.size();
   clear_flag(states, coreachable_flag);
   if (n == 0) return;
-  std::vector<std::size_t> first(n + 1, 0);
-  std::vector<int32_t> sources;
-  std::size_t total = 0;
-  for (const des_state& s : states)
-    for (const des_tran& t : s.trans)
-      if (in_range(t.target, n)) {
-        ++first[t.target + 1];
-        ++total;
-      }
-  for (std::size_t k = 0; k < n; ++k) first[k + 1] += first[k];
-  sources.resize(total);
+  std::vector<uint8_t> seen(n, 0);
+  for (std::size_t i = 0; i < n; ++i) seen[i] = is_marked(states[i]) ? 1 : 0;
   {
-    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-    for (std::size_t i = 0; i < n; ++i)
-      for (const des_tran& t : states[i].trans)
-        if (in_range(t.target, n)) sources[fill[t.target]++] = static_cast<int32_t>(i);
+    reverse_graph reverse;
+    make_reverse_graph(states, reverse);
+    reach_backward(reverse, seen);
   }
-  state_queue queue;
   for (std::size_t i = 0; i < n; ++i)
-    if (is_marked(states[i])) {
-      states[i].status |= coreachable_flag;
-      enqueue_state(queue, static_cast<int32_t>(i));
-    }
-  int32_t s;
-  while (dequeue_state(queue, s)) {
-    for (std::size_t k = first[s]; k < first[s + 1]; ++k) {
-      des_state& source = states[sources[k]];
-      if (source.status & coreachable_flag) continue;
-      source.status |= coreachable_flag;
-      enqueue_state(queue, sources[k]);
-    }
-  }
-}
-
-void compact_states(state_array& states, const keep_map& keep) {
-  std::size_t n = std::min(states.size(), keep.size());
-  std::size_t kept = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    des_state& s = states[j];
-    if (keep[j] < 0) {
-      std::vector<des_tran>().swap(s.trans);
-      continue;
-    }
-    ++kept;
-    std::size_t out = 0;
-    for (const des_tran& t : s.trans) {
-      if (!in_range(t.target, n) || keep[t.target] < 0) continue;
-      s.trans[out++] = des_tran{keep[t.target], t.event};
-    }
-    if (out != s.trans.size()) {
-      s.trans.resize(out);
-      s.trans.shrink_to_fit();
-    }
-    // New numbers never exceed old ones, so ascending moves never overwrite
-    // a record still to be visited.
-    if (static_cast<std::size_t>(keep[j]) != j) {
-      states[keep[j]] = std::move(s);
-      s = des_state();
-    }
-  }
-  states.resize(kept);
+    if (seen[i]) states[i].status |= coreachable_flag;
 }
 
 event_list used_events(const state_array& states) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ops/graph.h"
 #include "store/model.h"
 
 // First-in first-out queue of state numbers. Entries before `head` are spent;
@@ -31,16 +32,6 @@ void mark_reached(state_array& states, int32_t start);
 // Sets `coreachable_flag` exactly on the states from which some marked state
 // can be reached (marked states included); clears it everywhere else.
 void mark_coreachable(state_array& states);
-
-// Keep-map of a cut: the new number of each old state, or -1 when the state
-// is dropped. Retained states are numbered 0, 1, 2, ... in ascending order of
-// their old numbers.
-using keep_map = std::vector<int32_t>;
-
-// Applies a keep-map: transitions into dropped states are removed, targets are
-// renumbered, retained records (status, timer data, transitions) move to their
-// new index, and the array is shrunk to the retained count.
-void compact_states(state_array& states, const keep_map& keep);
 
 // Every label on a transition of the states, ascending, without duplicates.
 event_list used_events(const state_array& states);

@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr std::size_t label_space = 65536;  // every value a 16-bit label can take
-constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
-
 constexpr std::size_t key_header = 4;  // state number and ATG state, 2 words each
 constexpr int offset_bits = 36;        // key offsets up to 2^36 words (128 GB)
 constexpr int tag_bits = 64 - offset_bits;

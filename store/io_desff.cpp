@@ -163,9 +163,15 @@ void put_trailer(file_out& out) {
 }
 
 // Refuses what the layout cannot hold rather than writing a file that reads
-// back as something else: a list longer than its 16-bit count, a target
-// that does not fit the transition word's 22 bits.
+// back as something else or not at all: more states than the readers take,
+// a list longer than its 16-bit count, a target that does not fit the
+// transition word's 22 bits.
 bool fits_layout(const state_array& states) {
+  if (states.size() > static_cast<std::size_t>(max_file_states)) {
+    file_message("TDS file writing: state count %ld out of range (abort)",
+                 static_cast<long>(states.size()));
+    return false;
+  }
   for (std::size_t k = 0; k < states.size(); ++k) {
     const des_state& s = states[k];
     if (s.trans.size() > static_cast<std::size_t>(max_state_trans) ||
@@ -493,7 +499,7 @@ bool read_main_block(file_in& in, state_array& states, int32_t& initial, bool le
   // No transition can name a state beyond max_tran_state, and the writers
   // refuse larger automata: a larger count is damage, and honouring it would
   // cost memory in proportion to a few bytes of the file.
-  if (n < 0 || n > max_tran_state + 1) {
+  if (n < 0 || n > max_file_states) {
     reading_abort(in, "state count", n);
     return false;
   }

@@ -8,6 +8,7 @@
 // its order are the rule, not its allocation.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,11 +21,21 @@ constexpr int max_user_event = 999;      // labels the user may type
 constexpr int max_time_bound = 1000;     // 1000 means infinity
 constexpr int32_t max_template_states = 2000000;
 constexpr int32_t max_tran_state = (1 << 21) - 1;  // largest target a file word holds
+// The most states a file may hold: one more would have a state that no
+// transition can name. Readers and writers both keep to it.
+constexpr int32_t max_file_states = max_tran_state + 1;
 constexpr int max_state_trans = 65535;
 
 constexpr uint16_t marked_flag = 1;
 constexpr uint16_t reached_flag = 2;
 constexpr uint16_t coreachable_flag = 4;
+// The bits of `status` that operations may use for their own marks; results
+// leave them clear.
+constexpr uint16_t scratch_flags = reached_flag | coreachable_flag;
+
+// Every value a 16-bit label can take, for tables indexed by label.
+constexpr std::size_t label_space = 65536;
+using label_set = std::bitset<label_space>;
 
 inline bool is_controllable(unsigned event) { return (event & 1u) != 0; }
 

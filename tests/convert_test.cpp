@@ -3,7 +3,6 @@
 // behaviour string by string, and the two refusals.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "ops/reach.h"
 #include "tests/language_util.h"
 #include "tests/test_util.h"
+#include "tests/test_random.h"
 
 namespace {
 
@@ -66,15 +66,17 @@ TEST(ConvertTest, RepeatedLabelIsRepairedIntoTheMinimalDeterministicBehaviour) {
 }
 
 TEST(ConvertTest, RandomRelabellingsKeepTheRelabelledBehaviour) {
-  std::mt19937 rng(1807);
+  test_random rng(1807);
   const event_list labels = {1, 2, 3, 4, 5};
-  std::uniform_int_distribution<int> label(0, 6), count(0, 3);
   for (int round = 0; round < 300; ++round) {
     tds operand;
     operand.states = random_states(rng, 1 + round % 5, labels, 3, true);
     operand.forcible = {1, 3, 5};
     label_pairs pairs;
-    for (int k = count(rng); k > 0; --k) insert_pair(pairs, label(rng), label(rng));
+    for (int k = rng.between(0, 3); k > 0; --k) {
+      const int32_t from = rng.between(0, 6);
+      insert_pair(pairs, from, rng.between(0, 6));
+    }
     const state_array expected_nfa = relabelled(operand.states, pairs);
     const bool repeats =
         is_deterministic(expected_nfa).verdict == determinism::nondeterministic;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "ops/products.h"
@@ -23,11 +22,12 @@
 #include "store/model.h"
 #include "store/templates.h"
 #include "tests/test_util.h"
+#include "tests/test_random.h"
 
 namespace {
 
 using bytes = std::vector<unsigned char>;
-using rng_t = std::mt19937;
+using rng_t = test_random;
 
 // ------------------------------------------------------------ references
 
@@ -536,7 +536,7 @@ TEST_F(CoreReview, SortedInsertionMatchesTheOneBasedBinarySearch) {
     // A list out of order (a forcible list as a file stored it) is probed
     // exactly where the documented search probes.
     event_list unsorted = random_labels(rng);
-    std::shuffle(unsorted.begin(), unsorted.end(), rng);
+    shuffle_items(unsorted.begin(), unsorted.end(), rng);
     for (uint16_t e : label_pool) {
       event_list a = unsorted, b = unsorted;
       ASSERT_EQ(has_event(unsorted, e), !ref_insert(b, e, label_cmp));

@@ -425,6 +425,39 @@ TEST(IoDesff, StateCountBeyondWhatTransitionsCanNameIsRefused) {
   }
 }
 
+// The limit's boundary, the same on both sides: 2^21 states are written and
+// read back, 2^21 + 1 are refused by the writer, so that no file the reader
+// refuses can be written.
+TEST(IoDesff, LargestStateCountIsWrittenAndReadOneMoreIsRefused) {
+  temp_dir dir;
+  tds largest;
+  largest.states.resize(static_cast<std::size_t>(max_file_states));
+  largest.states[0].trans = {{max_tran_state, 1}};
+  largest.states[max_tran_state].trans = {{0, 2}};
+  largest.states[max_tran_state].status = marked_flag;
+  ASSERT_GT(write_tds(largest, 0, dir.file("L")), 0);
+  tds back;
+  int32_t code = 0;
+  int result;
+  EXPECT_EQ(captured_read_tds(back, code, dir.file("L"), result), "");
+  ASSERT_EQ(result, 1);
+  ASSERT_EQ(back.states.size(), static_cast<std::size_t>(max_file_states));
+  EXPECT_EQ(back.states[0].trans, largest.states[0].trans);
+  EXPECT_TRUE(is_marked(back.states[max_tran_state]));
+
+  largest.states.emplace_back();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(write_tds(largest, 0, dir.file("M")), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "TDS file writing: state count 2097153 out of range (abort)");
+  ads as_ads;
+  as_ads.states.swap(largest.states);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(write_ads(as_ads, 0, dir.file("M")), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(dir_names(dir.path), std::vector<std::string>{"L.TDS"});
+}
+
 TEST(IoDesff, FailedWriteLeavesOldFile) {
   temp_dir dir;
   ASSERT_EQ(write_tds(small_tds(), 0, dir.file("K")), 99);

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <set>
 #include <vector>
 
 #include "store/model.h"
+#include "tests/test_random.h"
 
 using word = std::vector<uint16_t>;
 
@@ -70,20 +70,16 @@ inline word_language language_upto(const state_array& states, const event_list& 
 
 // A random automaton of `n` states over `labels`, each state with up to
 // `fanout` transitions; `deterministic` keeps one target per label.
-inline state_array random_states(std::mt19937& rng, int32_t n, const event_list& labels,
+inline state_array random_states(test_random& rng, int32_t n, const event_list& labels,
                                  int fanout, bool deterministic) {
   state_array states(n);
-  std::uniform_int_distribution<int32_t> target(0, n - 1);
-  std::uniform_int_distribution<std::size_t> label(0, labels.size() - 1);
-  std::uniform_int_distribution<int> count(0, fanout);
-  std::bernoulli_distribution marked(0.4);
   for (int32_t s = 0; s < n; ++s) {
-    if (marked(rng)) states[s].status = marked_flag;
-    for (int k = count(rng); k > 0; --k) {
-      uint16_t e = labels[label(rng)];
+    if (rng.chance(40)) states[s].status = marked_flag;
+    for (int k = rng.between(0, fanout); k > 0; --k) {
+      uint16_t e = labels[static_cast<std::size_t>(rng.below(static_cast<int64_t>(labels.size())))];
       int32_t ignored = 0;
       if (deterministic && find_target(states[s], e, ignored)) continue;
-      insert_tran(states[s].trans, e, target(rng));
+      insert_tran(states[s].trans, e, rng.below(n));
     }
   }
   return states;

@@ -1,13 +1,13 @@
 // Tests of the synchronous products and their label lists.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "ops/products.h"
 #include "ops/reach.h"
 #include "tests/test_util.h"
+#include "tests/test_random.h"
 
 namespace {
 
@@ -195,17 +195,15 @@ TEST(ProductsTest, LabelListHelpers) {
 }
 
 // Random operands with a few labels, some states nondeterministic.
-state_array random_states(std::mt19937& rng, int32_t n, int labels) {
+state_array random_states(test_random& rng, int32_t n, int labels) {
   state_array states(n);
-  std::uniform_int_distribution<int32_t> target(0, n - 1);
-  std::uniform_int_distribution<int> coin(0, 9);
   for (int32_t s = 0; s < n; ++s) {
     for (int e = 0; e < labels; ++e) {
-      if (coin(rng) < 3) continue;
-      insert_tran(states[s].trans, static_cast<uint16_t>(e), target(rng));
-      if (coin(rng) == 0) insert_tran(states[s].trans, static_cast<uint16_t>(e), target(rng));
+      if (rng.below(10) < 3) continue;
+      insert_tran(states[s].trans, static_cast<uint16_t>(e), rng.below(n));
+      if (rng.below(10) == 0) insert_tran(states[s].trans, static_cast<uint16_t>(e), rng.below(n));
     }
-    if (coin(rng) < 3) states[s].status = marked_flag;
+    if (rng.below(10) < 3) states[s].status = marked_flag;
   }
   return states;
 }
@@ -255,9 +253,9 @@ bool same_states(const state_array& a, const state_array& b) {
 }
 
 TEST(ProductsTest, DenseAndHashedPairMapsGiveThePlainProduct) {
-  std::mt19937 rng(20261215);
+  test_random rng(1);
   // Product sizes of the rounds: every one makes the hashed map grow.
-  const std::size_t expected_states[] = {10119, 13340, 20458, 33080};
+  const std::size_t expected_states[] = {9542, 15090, 23083, 33805};
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     state_array first = random_states(rng, 150 + 40 * round, 4);

@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "ops/graph.h"
 #include "ops/products.h"
 #include "ops/reach.h"
 #include "ops/supcon.h"
 #include "store/model.h"
+#include "tests/test_random.h"
 
 namespace {
 
@@ -58,8 +59,30 @@ des_state state_with(const std::vector<std::pair<uint16_t, int32_t>>& trans) {
 }
 
 // ---------------------------------------------------------------------------
-// The rule at one product state. Product states 0 and 1 are good, 2 is bad.
+// The rule at one product state, written plainly as the reference the
+// computation is checked against: per even label of the plant state, count
+// the product state's transitions under it into good states.
 
+bool reference_rule(const des_state& plant_state, const des_state& product_state,
+                    const event_list& forcible, const std::vector<uint8_t>& good) {
+  auto is_good = [&](int32_t s) { return s >= 0 && static_cast<std::size_t>(s) < good.size() && good[s]; };
+  bool tick_short = false;
+  for (const des_tran& t : plant_state.trans) {
+    if (is_controllable(t.event)) continue;
+    std::size_t in_plant = 0, kept = 0;
+    for (const des_tran& u : plant_state.trans) in_plant += u.event == t.event;
+    for (const des_tran& u : product_state.trans) kept += u.event == t.event && is_good(u.target);
+    if (kept >= in_plant) continue;
+    if (t.event != tick_event) return false;
+    tick_short = true;
+  }
+  if (!tick_short) return true;
+  for (const des_tran& u : product_state.trans)
+    if (has_event(forcible, u.event) && is_good(u.target)) return true;
+  return false;
+}
+
+// Product states 0 and 1 are good, 2 is bad.
 struct rule_case {
   const char* name;
   std::vector<std::pair<uint16_t, int32_t>> plant, product;
@@ -80,32 +103,15 @@ TEST(SupconRule, Table) {
       {"tick into a bad state, forcible enabled", {{tick, 1}, {3, 1}}, {{tick, 2}, {3, 0}}, {3}, true},
       {"no even labels at the plant state", {{1, 1}, {3, 1}}, {}, {}, true},
       {"controllable refused", {{1, 1}, {2, 1}}, {{2, 0}}, {}, true},
+      {"one of two targets of a label kept", {{2, 0}, {2, 1}}, {{2, 0}, {2, 2}}, {}, false},
   };
   for (const rule_case& c : cases)
-    EXPECT_EQ(controllable_state(state_with(c.plant), state_with(c.product), c.forcible, good), c.good)
+    EXPECT_EQ(reference_rule(state_with(c.plant), state_with(c.product), c.forcible, good), c.good)
         << c.name;
 }
 
-TEST(SupconRule, MissingUncontrollableAndForcible) {
-  des_state plant = state_with({{tick, 1}, {1, 1}, {2, 1}, {4, 1}, {4, 2}, {6, 1}});
-  des_state product = state_with({{1, 0}, {4, 0}});
-  EXPECT_EQ(missing_uncontrollable(plant.trans, product.trans), (event_list{tick, 2, 6}));
-  EXPECT_TRUE(missing_uncontrollable(plant.trans, plant.trans).empty());
-  EXPECT_TRUE(has_forcible({1, 9}, product.trans));
-  EXPECT_FALSE(has_forcible({3, 9}, product.trans));
-  EXPECT_FALSE(has_forcible({}, product.trans));
-}
-
 // ---------------------------------------------------------------------------
-// Cutting and trimming with the pair map.
-
-TEST(SupconTrim, CutBadStatesRemovesEveryEdgeOfABadState) {
-  tds p = make_tds(3, {{0, 1, 1}, {0, 2, 2}, {1, 3, 0}, {2, 4, 0}, {2, 5, 2}}, {});
-  p.states[0].status |= reached_flag;
-  p.states[1].status |= reached_flag;
-  cut_bad_states(p.states);
-  EXPECT_EQ(arcs_of(p.states), (std::vector<arc>{{0, 1, 1}, {1, 3, 0}}));
-}
+// Trimming with the pair map.
 
 TEST(SupconTrim, MapMovesWithTheStates) {
   // 2 is unreachable, 3 cannot reach a mark; 4 and 1 are kept behind 0.
@@ -113,7 +119,7 @@ TEST(SupconTrim, MapMovesWithTheStates) {
   p.states[4].has_origin = true;  // records move whole
   p.states[4].origin = 77;
   std::vector<pair_code> map{100, 101, 102, 103, 104};
-  EXPECT_TRUE(trim_with_map(p.states, p.forcible, map));
+  EXPECT_TRUE(trim_tds(p.states, p.forcible, &map));
   EXPECT_EQ(arcs_of(p.states), (std::vector<arc>{{0, 1, 1}, {1, 5, 2}}));
   EXPECT_EQ(marked_of(p.states), (std::vector<int32_t>{2}));
   EXPECT_EQ(map, (std::vector<pair_code>{100, 101, 104}));
@@ -122,12 +128,12 @@ TEST(SupconTrim, MapMovesWithTheStates) {
   EXPECT_EQ(p.states[2].origin, 77);
 
   // Nothing to remove: the forcible list keeps even unused labels.
-  EXPECT_FALSE(trim_with_map(p.states, p.forcible = {5, 9}, map));
+  EXPECT_FALSE(trim_tds(p.states, p.forcible = {5, 9}, &map));
   EXPECT_EQ(p.forcible, (event_list{5, 9}));
 
   tds blocked = make_tds(2, {{0, 1, 1}}, {}, {1});
   std::vector<pair_code> map2{0, 1};
-  EXPECT_TRUE(trim_with_map(blocked.states, blocked.forcible, map2));
+  EXPECT_TRUE(trim_tds(blocked.states, blocked.forcible, &map2));
   EXPECT_TRUE(blocked.states.empty());
   EXPECT_TRUE(blocked.forcible.empty());
   EXPECT_TRUE(map2.empty());
@@ -259,17 +265,20 @@ TEST(Supcon, MachinesAndBuffersFamily) {
 }
 
 // ---------------------------------------------------------------------------
-// The fixpoint against the plain iteration it replaces: whole passes of the
-// rule in ascending order, then a trim, until nothing changes.
+// The whole computation against a plain one on state records: the product by
+// meet_product, whole passes of the reference rule in ascending order and a
+// trim, repeated until nothing changes, then the cut, the forcible list and
+// the timer data. Operands are nondeterministic, with tick, forcible labels
+// and timer data.
 
-std::vector<pair_code> plain_iteration(const state_array& plant, const state_array& product,
-                                       const event_list& forcible, const std::vector<pair_code>& map) {
+std::vector<uint8_t> plain_iteration(const state_array& plant, const state_array& product,
+                                     const event_list& forcible, const std::vector<pair_code>& map) {
   const std::size_t n = product.size();
   std::vector<uint8_t> alive(n, 1);
   for (bool changed = true; changed && alive[0];) {
     changed = false;
     for (std::size_t p = 0; p < n; ++p)
-      if (alive[p] && !controllable_state(plant[map[p] % plant.size()], product[p], forcible, alive))
+      if (alive[p] && !reference_rule(plant[map[p] % plant.size()], product[p], forcible, alive))
         alive[p] = 0, changed = true;
     std::vector<uint8_t> reach(n, 0), coreach(n, 0);
     reach[0] = alive[0];
@@ -286,50 +295,9 @@ std::vector<pair_code> plain_iteration(const state_array& plant, const state_arr
     for (std::size_t p = 0; p < n; ++p)
       if (alive[p] && !(reach[p] && (coreach[p] || is_marked(product[p])))) alive[p] = 0, changed = true;
   }
-  std::vector<pair_code> kept;
-  for (std::size_t p = 0; p < n && alive[0]; ++p)
-    if (alive[p]) kept.push_back(map[p]);
-  return kept;
+  if (n > 0 && !alive[0]) alive.assign(n, 0);
+  return alive;
 }
-
-// Labels 0 to 5; `even_odds` in 10 is the chance that a state offers an
-// even label, so that specifications can be made lenient enough to leave
-// something to keep. With `repeat_odds` in 10 a label gets a second target.
-tds random_tds(std::mt19937& rng, int32_t n, unsigned even_odds, unsigned repeat_odds = 0) {
-  tds t;
-  t.states.resize(static_cast<std::size_t>(n));
-  std::uniform_int_distribution<int32_t> state(0, n - 1);
-  for (int32_t s = 0; s < n; ++s) {
-    if (rng() % 2) t.states[s].status = marked_flag;
-    for (uint16_t e = 0; e < 6; ++e)
-      if (rng() % 10 < (is_controllable(e) ? 6u : even_odds)) {
-        insert_tran(t.states[s].trans, e, state(rng));
-        if (rng() % 10 < repeat_odds) insert_tran(t.states[s].trans, e, state(rng));
-      }
-  }
-  t.forcible = {1, 3};
-  return t;
-}
-
-TEST(SupconFixpoint, AgreesWithPlainIteration) {
-  std::mt19937 rng(7);
-  for (int round = 0; round < 200; ++round) {
-    tds plant = random_tds(rng, 6, 4), spec = random_tds(rng, 5, 9);
-    state_array product;
-    product_maps maps;
-    meet_product(plant.states, spec.states, product, maps);
-    std::vector<pair_code> expected = plain_iteration(plant.states, product, plant.forcible, maps.state_to_pair);
-    event_list forcible = plant.forcible;
-    supcon_fixpoint(plant.states, product, forcible, maps.state_to_pair);
-    ASSERT_EQ(maps.state_to_pair, expected) << "round " << round;
-    ASSERT_EQ(product.size(), expected.size());
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The whole computation against the same steps on the product as state
-// records (meet_product, the fixpoint on records, the timer data), on
-// nondeterministic operands with tick, forcible labels and timer data.
 
 tds supcon_on_records(const tds& plant, const tds& spec) {
   tds out;
@@ -337,10 +305,37 @@ tds supcon_on_records(const tds& plant, const tds& spec) {
   meet_product(plant.states, spec.states, out.states, maps);
   out.forcible = plant.forcible;
   prune_event_list(out.forcible, used_events(out.states));
-  supcon_fixpoint(plant.states, out.states, out.forcible, maps.state_to_pair);
+  const std::vector<uint8_t> alive = plain_iteration(plant.states, out.states, out.forcible, maps.state_to_pair);
+  keep_map keep;
+  int32_t kept = 0;
+  make_keep_map(alive, keep, kept);
+  if (kept == 0) return tds{{}, plant.initial, {}};
+  if (static_cast<std::size_t>(kept) < out.states.size()) {
+    compact_states(out.states, keep);
+    compact_entries(maps.state_to_pair, keep);
+    prune_event_list(out.forcible, used_events(out.states));
+  }
   if (plant.states[0].has_origin) copy_timer_data(out.states, plant.states, maps.state_to_pair);
   for (des_state& s : out.states) s.status &= marked_flag;
   return out;
+}
+
+// Labels 0 to 5; `even_odds` in 10 is the chance that a state offers an
+// even label, so that specifications can be made lenient enough to leave
+// something to keep. With `repeat_odds` in 10 a label gets a second target.
+tds random_tds(test_random& rng, int32_t n, unsigned even_odds, unsigned repeat_odds = 0) {
+  tds t;
+  t.states.resize(static_cast<std::size_t>(n));
+  for (int32_t s = 0; s < n; ++s) {
+    if (rng() % 2) t.states[s].status = marked_flag;
+    for (uint16_t e = 0; e < 6; ++e)
+      if (rng() % 10 < (is_controllable(e) ? 6u : even_odds)) {
+        insert_tran(t.states[s].trans, e, rng.below(n));
+        if (rng() % 10 < repeat_odds) insert_tran(t.states[s].trans, e, rng.below(n));
+      }
+  }
+  t.forcible = {1, 3};
+  return t;
 }
 
 bool same_records(const state_array& a, const state_array& b) {
@@ -356,11 +351,12 @@ bool same_records(const state_array& a, const state_array& b) {
   return true;
 }
 
-TEST(Supcon, AgreesWithTheComputationOnRecords) {
-  std::mt19937 rng(11);
-  int nonempty = 0, compared = 0;
-  for (int round = 0; round < 300; ++round) {
-    tds plant = random_tds(rng, 3 + round % 7, 5, 2), spec = random_tds(rng, 2 + round % 5, 9, 2);
+TEST(Supcon, AgreesWithThePlainComputationOnRecords) {
+  test_random rng(11);
+  int nonempty = 0, partial = 0, compared = 0;
+  for (int round = 0; round < 500; ++round) {
+    tds plant = random_tds(rng, 3 + round % 7, round % 2 ? 5 : 4, round % 2 ? 2 : 0),
+        spec = random_tds(rng, 2 + round % 5, 9, round % 2 ? 2 : 0);
     if (round % 3 == 0)
       for (std::size_t i = 0; i < plant.states.size(); ++i) {
         plant.states[i].has_origin = true;
@@ -371,15 +367,19 @@ TEST(Supcon, AgreesWithTheComputationOnRecords) {
     if (!forcible_consistent(plant, spec)) spec.forcible.clear();
     if (!forcible_consistent(plant, spec)) continue;
     tds result;
-    ASSERT_EQ(supcon(plant, spec, result), supcon_status::done);
+    supcon_counts counts;
+    ASSERT_EQ(supcon(plant, spec, result, &counts), supcon_status::done);
     tds expected = supcon_on_records(plant, spec);
     ASSERT_TRUE(same_records(result.states, expected.states)) << "round " << round;
     ASSERT_EQ(result.forcible, expected.forcible) << "round " << round;
     nonempty += !result.states.empty();
+    partial += !result.states.empty() && result.states.size() < static_cast<std::size_t>(counts.product_states);
     ++compared;
   }
-  EXPECT_EQ(nonempty, 70);
-  EXPECT_EQ(compared, 264);
+  // Fixed by the generator: empty, partial and whole results all occur.
+  EXPECT_EQ(compared, 449);
+  EXPECT_EQ(nonempty, 142);
+  EXPECT_EQ(partial, 76);
 }
 
 }  // namespace

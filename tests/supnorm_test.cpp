@@ -9,7 +9,6 @@
 // observed labels of s matched).
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -21,6 +20,7 @@
 #include "ops/reach.h"
 #include "tests/language_util.h"
 #include "tests/test_util.h"
+#include "tests/test_random.h"
 
 namespace {
 
@@ -90,23 +90,21 @@ bool minimal(const state_array& states) {
 
 // The plant with some transitions dropped and some marks removed, as a
 // specification usually is.
-state_array narrowed(std::mt19937& rng, const state_array& plant) {
-  std::bernoulli_distribution drop(0.15), unmark(0.3);
+state_array narrowed(test_random& rng, const state_array& plant) {
   state_array legal = plant;
   for (des_state& s : legal) {
-    if (unmark(rng)) s.status &= static_cast<uint16_t>(~marked_flag);
+    if (rng.chance(30)) s.status &= static_cast<uint16_t>(~marked_flag);
     std::vector<des_tran> kept;
     for (const des_tran& t : s.trans)
-      if (!drop(rng)) kept.push_back(t);
+      if (!rng.chance(15)) kept.push_back(t);
     s.trans = kept;
   }
   return legal;
 }
 
 TEST(SupnormTest, RandomCasesMeetTheLanguageDefinition) {
-  std::mt19937 rng(4303);
+  test_random rng(4303);
   const event_list labels = {1, 2, 3, 4};
-  std::uniform_int_distribution<int> pick(1, 5);
   int nonempty = 0, cut = 0;
   for (int round = 0; round < 800; ++round) {
     const state_array plant = random_states(rng, 2 + (round / 4) % 4, labels, 4, true);
@@ -115,7 +113,7 @@ TEST(SupnormTest, RandomCasesMeetTheLanguageDefinition) {
                                   : narrowed(rng, plant);
     event_list null_labels;
     for (int k = round % 4 == 3 ? 0 : 1 + round % 2; k > 0; --k)
-      insert_event(null_labels, static_cast<uint16_t>(pick(rng)));
+      insert_event(null_labels, static_cast<uint16_t>(rng.between(1, 5)));
     SCOPED_TRACE("round " + std::to_string(round) + ": legal " + describe(legal.states) +
                  " plant " + describe(plant));
     const tds result = supnorm_core(legal, plant, null_labels);
@@ -130,8 +128,8 @@ TEST(SupnormTest, RandomCasesMeetTheLanguageDefinition) {
     cut += want != language_upto(meet, {}, 5).marked;
   }
   // The table must hold both kinds of case to mean anything.
-  EXPECT_GT(nonempty, 200);
-  EXPECT_GT(cut, 20);
+  EXPECT_EQ(nonempty, 305);
+  EXPECT_EQ(cut, 38);
 }
 
 // Plant: 0 -1-> 1* -3-> 2* and 0 -2-> 3* ; legal the same without 3*'s mark.

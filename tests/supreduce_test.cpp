@@ -12,7 +12,6 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "store/io_desff.h"
 #include "store/model.h"
 #include "tests/test_util.h"
+#include "tests/test_random.h"
 
 namespace {
 
@@ -544,14 +544,13 @@ TEST(SupreduceCore, TableThatCannotBeHadIsRefused) {
 
 // ------------------------------------------------------------ random table
 
-tds random_tds(std::mt19937& rng, int32_t n, const std::vector<uint16_t>& labels, int density) {
+tds random_tds(test_random& rng, int32_t n, const std::vector<uint16_t>& labels, int density) {
   tds t;
   t.states.resize(static_cast<std::size_t>(n));
-  std::uniform_int_distribution<int> pct(0, 99), state(0, n - 1);
   for (int32_t s = 0; s < n; ++s) {
     for (uint16_t e : labels)
-      if (pct(rng) < density) insert_tran(t.states[s].trans, e, state(rng));
-    if (pct(rng) < 40) t.states[s].status |= marked_flag;
+      if (rng.chance(density)) insert_tran(t.states[s].trans, e, rng.below(n));
+    if (rng.chance(40)) t.states[s].status |= marked_flag;
   }
   return t;
 }
@@ -564,15 +563,14 @@ struct random_case {
 // uncontrollable label, with 1 and 3 forcible; the supervisors of at least
 // four states that Supcon gives (they reduce to 1 to 10 states).
 std::vector<random_case> random_cases(unsigned seed, int count) {
-  std::mt19937 rng(seed);
+  test_random rng(seed);
   const std::vector<uint16_t> labels{0, 1, 2, 3, 5, 7};
   std::vector<random_case> out;
-  std::uniform_int_distribution<int> plant_size(3, 10), spec_size(2, 5);
   while (static_cast<int>(out.size()) < count) {
     random_case c;
-    c.plant = random_tds(rng, plant_size(rng), labels, 65);
+    c.plant = random_tds(rng, rng.between(3, 10), labels, 65);
     c.plant.forcible = {1, 3};
-    tds spec = random_tds(rng, spec_size(rng), labels, 55);
+    tds spec = random_tds(rng, rng.between(2, 5), labels, 55);
     spec.forcible = c.plant.forcible;
     if (supcon(c.plant, spec, c.sup) != supcon_status::done) continue;
     if (c.sup.states.size() < 4) continue;
@@ -619,10 +617,9 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
                                                     << describe(c.sup.states) << "\n"
                                                     << describe(ref.result);
   }
-  // The table holds supervisors that reduce, mostly to more than one state
-  // (the exact split follows the library's random distributions).
-  EXPECT_GT(reduced, 50);
-  EXPECT_GT(several, 50);
+  // The table holds supervisors that reduce, mostly to more than one state.
+  EXPECT_EQ(reduced, 93);
+  EXPECT_EQ(several, 88);
 }
 
 TEST(SupreduceRandom, LocalizeModeMatchesThePlainAlgorithm) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "store/io_desff.h"
 #include "store/model.h"
 #include "tests/test_util.h"
+#include "tests/test_random.h"
 
 namespace {
 
@@ -123,8 +123,8 @@ struct naive_ttg {
   }
 };
 
-ads random_ads(std::mt19937& rng) {
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+ads random_ads(test_random& rng) {
+  auto pick = [&](int lo, int hi) { return rng.between(lo, hi); };
   ads a;
   const int n = pick(1, 6);
   a.states.resize(n);
@@ -245,7 +245,7 @@ TEST(TimedGraphTest, FileCarriesOriginsAndTimers) {
 
 TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
   temp_dir dir;
-  std::mt19937 rng(20261215);
+  test_random rng(20261215);
   int nontrivial = 0;
   for (int round = 0; round < 120; ++round) {
     const ads a = random_ads(rng);
@@ -262,9 +262,8 @@ TEST(TimedGraphTest, HashedConstructionMatchesTheScanningOne) {
     ASSERT_EQ(read_bytes(dir.file("GOT.TDS")), read_bytes(dir.file("EXP.TDS"))) << "round " << round;
     if (got.states.size() > 20) ++nontrivial;
   }
-  // Some rounds have more than 20 TTG states (how many follows the library's
-  // random distributions).
-  EXPECT_GT(nontrivial, 0);
+  // Some rounds have more than 20 TTG states.
+  EXPECT_EQ(nontrivial, 14);
 }
 
 TEST(TimedGraphTest, ConstructionStopsPastTheStateLimit) {
