@@ -243,12 +243,24 @@ bool has_kept_state(const state_array& states, const state_list& deleted) {
 
 void drop_deleted_states(state_array& states, const state_list& deleted) {
   if (deleted.empty()) return;
-  for (des_state& s : states) s.status |= reached_flag;
+  // A deleted state keeps no transition, and no transition enters one.
+  std::vector<uint8_t> gone(states.size(), 0);
   for (int32_t d : deleted)
-    if (below_count(states, d))
-      states[static_cast<std::size_t>(d)].status &= static_cast<uint16_t>(~reached_flag);
-  cut_bad_states(states);
-  for (des_state& s : states) s.status &= static_cast<uint16_t>(~reached_flag);
+    if (below_count(states, d)) gone[static_cast<std::size_t>(d)] = 1;
+  for (std::size_t s = 0; s < states.size(); ++s) {
+    std::vector<des_tran>& trans = states[s].trans;
+    if (gone[s]) {
+      trans.clear();
+      continue;
+    }
+    trans.erase(std::remove_if(trans.begin(), trans.end(),
+                               [&](const des_tran& t) {
+                                 return t.target >= 0 &&
+                                        static_cast<std::size_t>(t.target) < gone.size() &&
+                                        gone[static_cast<std::size_t>(t.target)] != 0;
+                               }),
+                trans.end());
+  }
 }
 
 void cut_trailing_states(state_array& states, int32_t initial) {

@@ -15,6 +15,7 @@
 #include "ops/reach.h"
 #include "tests/hier_reference.h"
 #include "tests/language_util.h"
+#include "tests/test_random.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -276,14 +277,12 @@ TEST(HierarchyTest, EmptyOperandsStayEmpty) {
 
 // ---- Random vocalized automata ----------------------------------------------
 
-state_array random_vocalized(std::mt19937& rng, int32_t n) {
+state_array random_vocalized(test_random& rng, int32_t n) {
   state_array states = random_states(rng, n, {1, 2, 3, 4, 5, 6}, 3, true);
-  std::uniform_int_distribution<int> output(10, 13);
-  std::bernoulli_distribution pick(0.35);
   vocal_list entries;
   for (int32_t s = 0; s < n; ++s)
     for (const des_tran& t : states[s].trans)
-      if (pick(rng)) insert_quad(entries, s, t.event, t.target, static_cast<int16_t>(output(rng)));
+      if (rng.chance(35)) insert_quad(entries, s, t.event, t.target, static_cast<int16_t>(rng.between(10, 13)));
   // One output per transition, as the dialog admits them.
   vocal_list single;
   for (const quad_entry& q : entries)
@@ -304,7 +303,7 @@ state_array by_outputs(const state_array& states) {
 }
 
 TEST(HierarchyRandomTest, ConsistentKeepsBehaviourAndMatchesThePlainMethod) {
-  std::mt19937 rng(19);
+  test_random rng(19);
   int fresh_runs = 0;
   for (int round = 0; round < 300; ++round) {
     const int32_t n = 3 + round % 10;
@@ -350,7 +349,7 @@ TEST(HierarchyRandomTest, ConsistentKeepsBehaviourAndMatchesThePlainMethod) {
 // now and then: the mended passes settle on every one, with the same result
 // as the plain method, consistent, behaviour kept.
 TEST(HierarchyRandomTest, OutconsisSettlesWhereTheUnmendedPassesHang) {
-  std::mt19937 rng(6);
+  test_random rng(6);
   int hangs = 0;
   for (int round = 0; round < 1000; ++round) {
     const state_array operand = random_vocalized(rng, 6);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <random>
 #include <vector>
 
 #include "ops/products.h"
