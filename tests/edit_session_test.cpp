@@ -48,6 +48,7 @@ TEST(EditSessionTest, BothEditorsOnFiledTemplates) {
 }
 
 TEST(EditSessionTest, GrowthBeyondMemoryIsReportedAndTheSessionGoesOn) {
+  if (address_sanitizer) GTEST_SKIP() << "no address-space limit leaves the sanitizer room";
   temp_dir dir;
   const std::string user = user_with_samples(dir, {"BUF1.ATS"});
   run_session(dir.path, " tfd2\r\rxx");

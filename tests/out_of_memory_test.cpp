@@ -11,19 +11,6 @@
 
 namespace {
 
-// AddressSanitizer reserves terabytes of address space for its shadow
-// memory, so no limit a test could set leaves it room to start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 // The address space each session gets: far more than the program and the
 // small operands need, far less than any of the runs below.

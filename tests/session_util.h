@@ -11,6 +11,20 @@
 
 #include "tests/test_util.h"
 
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory, so no limit a test could set leaves it room to start.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool address_sanitizer = true;
+#else
+inline constexpr bool address_sanitizer = false;
+#endif
+#else
+inline constexpr bool address_sanitizer = false;
+#endif
+
 struct session {
   int status = -1;
   std::string out;  // every screen, each followed by a form-feed line
