@@ -22,6 +22,7 @@
 // The order of every test is that of the plain algorithm (scans from the
 // start, recursion in transition order), so the classes are the same.
 #include "reduce/supreduce.h"
+#include "store/io_desff.h"
 
 #include <algorithm>
 #include <bit>
@@ -1069,6 +1070,10 @@ int make_reduction_operands(state_array& plant, state_array& supervisor, reducti
 
 int supreduce(state_array& plant, state_array& supervisor, reduction& out) {
   out = reduction();
+  // The control data walk the product of both: a target outside its
+  // automaton is refused before that walk could read past the array.
+  if (!operand_is_sound(plant)) return reduce_bad_operand;
+  if (!operand_is_sound(supervisor)) return reduce_bad_operand + supervisor_code_offset;
   tds control;
   reduction_control_data(plant, supervisor, nullptr, control);
   reduction_graph plant_graph, supervisor_graph;
