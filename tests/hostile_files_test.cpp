@@ -219,17 +219,20 @@ bool has_temporary(const std::string& user, const std::string& prefix = "") {
   return false;
 }
 
+// A cycle of n states under one label: two of them synchronize into a
+// product large enough to be caught while it is written.
+tds ring(int32_t n, uint16_t label) {
+  tds t;
+  t.states.resize(static_cast<std::size_t>(n));
+  for (int32_t s = 0; s < n; ++s) t.states[s].trans.push_back(des_tran{(s + 1) % n, label});
+  return t;
+}
+
 // SIGTERM while a large result is being written: the old file stays as it
 // was and no temporary file is left.
 TEST(KilledRun, TerminatedWriteLeavesTheOldFileAndNoTemporary) {
   temp_dir dir;
   const std::string user = prepared_dir(dir);
-  auto ring = [](int32_t n, uint16_t label) {
-    tds t;
-    t.states.resize(static_cast<std::size_t>(n));
-    for (int32_t s = 0; s < n; ++s) t.states[s].trans.push_back(des_tran{(s + 1) % n, label});
-    return t;
-  };
   ASSERT_GT(write_tds(ring(1300, 1), 0, user + "/A"), 0);
   ASSERT_GT(write_tds(ring(1300, 3), 0, user + "/B"), 0);
   ASSERT_GT(write_tds(ring(3, 5), 0, user + "/BIG"), 0);
@@ -270,12 +273,6 @@ TEST(KilledRun, TerminatedWriteLeavesTheOldFileAndNoTemporary) {
 TEST(KilledRun, TerminatedAtManyPointsLeavesNoTemporary) {
   temp_dir dir;
   const std::string user = prepared_dir(dir);
-  auto ring = [](int32_t n, uint16_t label) {
-    tds t;
-    t.states.resize(static_cast<std::size_t>(n));
-    for (int32_t s = 0; s < n; ++s) t.states[s].trans.push_back(des_tran{(s + 1) % n, label});
-    return t;
-  };
   ASSERT_GT(write_tds(ring(500, 1), 0, user + "/A"), 0);
   ASSERT_GT(write_tds(ring(500, 3), 0, user + "/B"), 0);
   ASSERT_GT(write_tds(ring(3, 5), 0, user + "/BIG"), 0);
