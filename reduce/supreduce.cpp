@@ -189,6 +189,7 @@ struct reducer {
   std::vector<uint64_t> table;  // n * n entries of 2 bits
 
   wait_membership membership;
+  uint64_t steps = 0;  // pairs assumed or classes joined, all attempts
 
   reducer(const reduction_graph& s, reduce_mode m, wait_membership w)
       : sup(s), mode(m), n(s.states), membership(w) {}
@@ -230,6 +231,7 @@ struct reducer {
     dense_wait[r >> 6] ^= uint64_t{1} << (r & 63);
   }
   void append(int32_t a, int32_t b) {
+    ++steps;
     wait.push_back(wait_entry{a, b});
     if (dense_wait.empty()) in_wait.insert(pair_set::key(a, b));
     else flip_dense(a, b);
@@ -403,6 +405,11 @@ struct reducer {
           fr.tg = find_label(fr.g, fr.tg + 1, tf.event);
           const int32_t cf = class_of(fs), cg = class_of(gs);
           if (cf == cg) continue;
+          // A class below i was tried, whole or in parts, against every
+          // class there is now and each attempt failed; joining it forces a
+          // closure that holds one of those failed ones, so this attempt
+          // fails too. Ending it here changes no class: it spares the walk
+          // to the pair that fails, which can be the whole class's.
           if (cf < i || cg < i) return false;
           if (waiting(fs, gs)) continue;
           if (!control_consistent(fs, gs)) return false;
@@ -593,6 +600,7 @@ struct reducer {
     t_trial[a] = static_cast<int32_t>(trial_used++);
     t_parent[b] = a;
     t_unions.emplace_back(a, b);
+    ++steps;
   }
 
   bool closure_holds(int32_t i, int32_t j) {
@@ -607,7 +615,7 @@ struct reducer {
     for (std::size_t k = 0; k < t_queue.size(); ++k) {
       const int32_t a = t_root(class_id[t_queue[k].first]), b = t_root(class_id[t_queue[k].second]);
       if (a == b) continue;
-      if (rep[a] < i || rep[b] < i) return false;
+      if (rep[a] < i || rep[b] < i) return false;  // fails anyway: see check_merge
       if (!facts_consistent(t_facts(a), t_facts(b))) return false;
       t_join(a, b);
     }
@@ -997,6 +1005,7 @@ int reduce(const reduction_graph& plant, const reduction_graph& sup, const disab
   else
     r.merge_all();
   build_result(r, out);
+  out.steps = r.steps;
   if (mode == reduce_mode::supreduce) {
     out.slb = r.estimate_lower_bound();
   } else {

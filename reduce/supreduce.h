@@ -66,6 +66,11 @@ struct reduction {
   double ratio = 0;         // supervisor states / result states
   long slb = 0;             // lower bound estimate (Supreduce mode)
   int32_t result_states = 0;
+  // The work of the merge attempts, failed ones included: pairs the wait
+  // list assumed, or classes joined when attempts are decided on classes.
+  // The classes do not depend on it; it tells how soon attempts that must
+  // fail are given up.
+  uint64_t steps = 0;
   // The reduced automaton as the legacy file holds it: marks and, per state,
   // its labels below first_pseudo_event in the order written.
   state_array result;

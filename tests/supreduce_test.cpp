@@ -36,12 +36,14 @@ struct ref_result {
   state_array result;
   double ratio = 0;
   long slb = 0;
+  long steps = 0;
 };
 
 struct ref_reducer {
   int n = 0;
   bool supreduce = true;
   bool index_rule = true;
+  long steps = 0;  // pairs the wait list assumed, all attempts
   std::vector<tran_list> sup, plant;
   std::vector<int> sup_marked, plant_marked, T;
   std::vector<std::vector<int>> D;
@@ -89,6 +91,11 @@ struct ref_reducer {
     return -1;
   }
 
+  void assume(int a, int b) {
+    wait.push_back({a, b});
+    ++steps;
+  }
+
   bool check_merge(int x, int y, int i) {
     std::size_t xm = 0, xw = 0;
     for (int f = side(x, xm, xw); f >= 0; f = side(x, xm, xw)) {
@@ -98,7 +105,7 @@ struct ref_reducer {
         if (!same) {
           if (cls[f] == cls[g] || in_wait(f, g)) continue;
           if (!cc(f, g)) return false;
-          wait.push_back({f, g});
+          assume(f, g);
         }
         for (auto [e, fs] : sup[f])
           for (auto [e2, gs] : sup[g]) {
@@ -107,7 +114,7 @@ struct ref_reducer {
             if (index_rule && (cls[fs] < i || cls[gs] < i)) return false;
             if (in_wait(fs, gs)) continue;
             if (!cc(fs, gs)) return false;
-            wait.push_back({fs, gs});
+            assume(fs, gs);
             if (!check_merge(fs, gs, i)) return false;
           }
       }
@@ -250,7 +257,8 @@ ref_result ref_reduce(const state_array& plant_states, const state_array& sup_st
     if (r.cls[i] != i) continue;
     for (int j = i + 1; j < r.n; ++j) {
       if (r.cls[j] != j || !r.cc(i, j)) continue;
-      r.wait = {{i, j}};
+      r.wait.clear();
+      r.assume(i, j);
       if (r.check_merge(i, j, i)) r.merge_wait();
       r.wait.clear();
     }
@@ -292,6 +300,7 @@ ref_result ref_reduce(const state_array& plant_states, const state_array& sup_st
   for (const ref_triple& tr : kept)
     if (tr.e < 1000) out.result[tr.s].trans.push_back(des_tran{tr.t, static_cast<uint16_t>(tr.e)});
   out.ratio = static_cast<double>(r.n) / N;
+  out.steps = r.steps;
   if (supreduce) out.slb = r.lower_bound();
   return out;
 }
@@ -464,6 +473,64 @@ TEST(SupreduceCore, MergeBelowOuterIndexIsRefused) {
   EXPECT_EQ(out.ratio, 1.0);
 }
 
+// The same rule ends an attempt as soon as it reaches a class below its
+// outer index, whichever side of the pair that class is on; it never changes
+// the classes (a class below the outer index failed against every part of
+// the other class already, so joining them fails again further on), only
+// how much an attempt walks before it fails. 0 and 3 are consistent, and
+// their common labels 7, 9, 11 lead to the leaf pairs (4, 5), (6, 7) and
+// (8, 9), the last of which is not: at outer index 0 they stay apart. At
+// outer index 1, 1 and 2 are consistent and label 1 leads them to 0 and 3
+// (or to 3 and 0): that attempt stops there, where without the rule it
+// would assume (0, 3) and walk the leaves again. All states are reached from
+// 0 (labels 3, 5, 15); the leaves but 9 form one class.
+TEST(SupreduceCore, AttemptReachingAnEarlierClassEndsThere) {
+  struct {
+    const char* side;
+    int32_t target_of_1, target_of_2;
+  } sides[] = {{"earlier class first", 0, 3}, {"earlier class second", 3, 0}};
+  for (const auto& c : sides) {
+    state_array sup = make_states(10, {{0, 3, 3}, {0, 5, 1}, {0, 7, 4}, {0, 9, 6}, {0, 11, 8}, {0, 15, 2},
+                                       {1, 1, c.target_of_1}, {2, 1, c.target_of_2},
+                                       {3, 7, 5}, {3, 9, 7}, {3, 11, 9}, {9, 13, 9}});
+    std::vector<edge> disabled{{0, 1, 0}, {3, 1, 0}, {8, 13, 0}};
+    for (int32_t leaf = 4; leaf < 10; ++leaf) {
+      disabled.push_back({leaf, 1, 0});
+      disabled.push_back({leaf, 7, 0});
+    }
+    state_array control = make_states(10, disabled);
+
+    // The plain algorithm, with and without the rule: same classes, more walk.
+    ref_result with_rule = ref_reduce(sup, sup, control, true);
+    ref_result without_rule = ref_reduce(sup, sup, control, true, false);
+    ASSERT_EQ(with_rule.code, reduce_done);
+    EXPECT_EQ(describe(without_rule.result), describe(with_rule.result)) << c.side;
+    EXPECT_EQ(with_rule.steps, 18) << c.side;
+    EXPECT_EQ(without_rule.steps, 21) << c.side;
+
+    // By pairs in both modes, and by classes (Localize on a deterministic
+    // supervisor): 8 joins with the rule, 11 without.
+    struct {
+      reduce_mode mode;
+      merge_method method;
+      uint64_t steps;
+    } runs[] = {{reduce_mode::supreduce, merge_method::automatic, 18},
+                {reduce_mode::localize, merge_method::pairs, 18},
+                {reduce_mode::localize, merge_method::automatic, 8}};
+    for (const auto& run : runs) {
+      reduction_graph g;
+      disabled_table d;
+      ASSERT_TRUE(make_reduction_graph(sup, false, g));
+      make_disabled_table(control, 10, d);
+      reduction out;
+      ASSERT_EQ(reduce_supervisor(g, g, d, run.mode, out, wait_membership::automatic, run.method), reduce_done);
+      EXPECT_EQ(describe(out.result), describe(with_rule.result)) << c.side;
+      EXPECT_EQ(out.result_states, 6) << c.side;
+      EXPECT_EQ(out.steps, run.steps) << c.side << ", mode " << static_cast<int>(run.mode);
+    }
+  }
+}
+
 // A class's number follows the smallest member; state 0's class is 0.
 TEST(SupreduceCore, ClassesNumberedByRepresentative) {
   // 0 and 2 merge, 1 and 3 merge (1 and 3 disable nothing, 0 and 2 disable
@@ -606,6 +673,7 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
       EXPECT_EQ(describe(out.result), describe(ref.result)) << "case " << index;
       EXPECT_EQ(out.ratio, ref.ratio) << "case " << index;
       EXPECT_EQ(out.slb, ref.slb) << "case " << index;
+      EXPECT_EQ(out.steps, static_cast<uint64_t>(ref.steps)) << "case " << index;
       EXPECT_LE(out.slb, out.result_states) << "case " << index;
     }
     if (ref.code != reduce_done) continue;
