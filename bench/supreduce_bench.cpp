@@ -6,14 +6,16 @@
 // 13122 supervisor states for k = 5 to 9. Building the family, Supcon and
 // the control data are not timed; the reduction (merging, result and lower
 // bound) is, in a child process of its own so that the peak resident size
-// printed is that of one reduction.
+// printed is that of one reduction. With `pairs` the reduction is also
+// run with merges decided pair by pair, timed, and its result compared.
 //
-// Usage: supreduce_bench [k_from [k_to [c]]]   (defaults 5 8 1)
+// Usage: supreduce_bench [k_from [k_to [c [pairs]]]]   (defaults 5 8 1)
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ops/products.h"
@@ -35,9 +37,18 @@ struct measurement {
   double cpu = 0;
   double peak = 0;
   int code = -100;
+  double pairs_seconds = 0;
+  int same = -1;  // by pairs: 1 when the result is the same
 };
 
-measurement run(int k, int capacity) {
+bool same_result(const reduction& a, const reduction& b) {
+  if (a.result.size() != b.result.size() || a.slb != b.slb) return false;
+  for (std::size_t s = 0; s < a.result.size(); ++s)
+    if (a.result[s].status != b.result[s].status || !(a.result[s].trans == b.result[s].trans)) return false;
+  return true;
+}
+
+measurement run(int k, int capacity, bool pairs) {
   measurement m;
   tds plant, spec, sup, control;
   if (!build_family(k, capacity, plant, spec)) return m;
@@ -59,11 +70,19 @@ measurement run(int k, int capacity) {
   m.result = out.result_states;
   m.slb = out.slb;
   m.ratio = out.ratio;
+  if (pairs) {
+    reduction by_pairs;
+    begin = std::chrono::steady_clock::now();
+    const int code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, by_pairs,
+                                       wait_membership::automatic, merge_method::pairs);
+    m.pairs_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    m.same = code == m.code && same_result(out, by_pairs) ? 1 : 0;
+  }
   return m;
 }
 
-bool run_in_child(int k, int capacity, measurement& m) {
-  return bench::run_in_child([&] { return run(k, capacity); }, m);
+bool run_in_child(int k, int capacity, bool pairs, measurement& m) {
+  return bench::run_in_child([&] { return run(k, capacity, pairs); }, m);
 }
 
 }  // namespace
@@ -72,8 +91,9 @@ int main(int argc, char** argv) {
   int k_from = argc > 1 ? std::atoi(argv[1]) : 5;
   int k_to = argc > 2 ? std::atoi(argv[2]) : 8;
   int capacity = argc > 3 ? std::atoi(argv[3]) : 1;
+  const bool pairs = argc > 4 && std::strcmp(argv[4], "pairs") == 0;
   if (k_from < 2 || k_to < k_from || k_to > 20 || capacity < 1 || capacity > 50) {
-    std::fprintf(stderr, "usage: supreduce_bench [k_from>=2 [k_to [c>=1]]]\n");
+    std::fprintf(stderr, "usage: supreduce_bench [k_from>=2 [k_to [c>=1 [pairs]]]]\n");
     return 2;
   }
   bool all_ok = true;
@@ -81,7 +101,7 @@ int main(int argc, char** argv) {
               "ratio", "wall_s", "cpu_s", "peak_MB", "code");
   for (int k = k_from; k <= k_to; ++k) {
     measurement m;
-    if (!run_in_child(k, capacity, m)) {
+    if (!run_in_child(k, capacity, pairs, m)) {
       std::printf("%3d %3d  child failed\n", k, capacity);
       all_ok = false;
       break;
@@ -89,8 +109,9 @@ int main(int argc, char** argv) {
     std::printf("%3d %3d %11lld %8lld %5ld %10.6f %8.3f %8.3f %8.1f %d\n", k, capacity,
                 static_cast<long long>(m.supervisor), static_cast<long long>(m.result), m.slb,
                 m.ratio, m.seconds, m.cpu, m.peak, m.code);
+    if (pairs) std::printf("    by pairs: %.3f s, %s\n", m.pairs_seconds, m.same == 1 ? "same result" : "DIFFERENT");
     std::fflush(stdout);
-    all_ok = all_ok && m.code == reduce_done;
+    all_ok = all_ok && m.code == reduce_done && m.same != 0;
   }
   return all_ok ? 0 : 1;
 }

@@ -155,7 +155,9 @@ struct table_frame {
 };
 
 // Compatibility table entries.
-constexpr uint64_t undecided = 0, compatible = 1, incompatible = 2;
+// While one check runs, the pairs it assumes hold `assumed`: the table is
+// the lower bound's wait list too.
+constexpr uint64_t undecided = 0, compatible = 1, incompatible = 2, assumed = 3;
 
 struct reducer {
   const reduction_graph& sup;
@@ -466,6 +468,7 @@ struct reducer {
   }
 
   void merge_all() {
+    allocate_wait();
     for (int32_t i = 0; i < n; ++i) {
       // Each outer state may cost many merge attempts: said every time.
       report_progress("%s supervisor states examined", static_cast<uint64_t>(i));
@@ -477,6 +480,8 @@ struct reducer {
         clear_wait();
       }
     }
+    std::vector<uint64_t>().swap(dense_wait);
+    std::vector<std::vector<partner>>().swap(partners);
   }
 
   // ---- merging by congruence closure
@@ -683,6 +688,11 @@ struct reducer {
     set_one(table_index(b, a), v);
   }
 
+  void assume(int32_t a, int32_t b) {
+    wait.push_back(wait_entry{a, b});
+    set_entry(a, b, assumed);
+  }
+
   // The table form of check_merge: only the successor pairs of (x0, y0),
   // with the table consulted first; a failure marks every pair on the stack
   // incompatible (each level failed through the one below it).
@@ -691,6 +701,7 @@ struct reducer {
     table_stack.push_back(table_frame{x0, y0, sup.start[x0], 0});
     table_stack.back().tg = first_with_label(y0, sup.trans[sup.start[x0]].event);
     auto fail = [&] {
+      for (const wait_entry& w : wait) set_entry(w.a, w.b, undecided);
       for (std::size_t k = 1; k < table_stack.size(); ++k)
         set_entry(table_stack[k].x, table_stack[k].y, incompatible);
       return false;
@@ -704,12 +715,12 @@ struct reducer {
         while (fr.tg < g_end) {
           const int32_t fs = tf.target, gs = sup.trans[fr.tg].target;
           fr.tg = find_label(fr.y, fr.tg + 1, tf.event);
-          uint64_t e = fs == gs ? undecided : entry(fs, gs);
-          if (e == compatible) continue;
+          if (fs == gs) continue;
+          const uint64_t e = entry(fs, gs);
+          if (e == compatible || e == assumed) continue;
           if (e == incompatible) return fail();
-          if (fs == gs || waiting(fs, gs)) continue;
           if (!control_consistent(fs, gs)) return fail();
-          append(fs, gs);
+          assume(fs, gs);
           descend = true;
           table_frame next{fs, gs, sup.start[fs], 0};
           next.tg = first_with_label(gs, sup.trans[next.tf].event);
@@ -732,13 +743,13 @@ struct reducer {
     for (int32_t j = 0; j + 1 < n; ++j)
       for (int32_t i = j + 1; i < n; ++i) {
         if (entry(j, i) != undecided || !control_consistent(j, i)) continue;
-        append(j, i);
+        assume(j, i);
         if (table_check(j, i)) {
           for (const wait_entry& e : wait) set_entry(e.a, e.b, compatible);
         } else {
           set_entry(j, i, incompatible);
         }
-        clear_wait();
+        wait.clear();
       }
     // Greedy removal of the state compatible with the most others; the
     // states left are pairwise incompatible.
@@ -816,6 +827,13 @@ struct reducer {
     tail.resize(un);
     size.resize(un);
     next_member.resize(un);
+    plant_marked.assign(un, 0);
+    reset_classes();
+  }
+
+  // The wait list's membership, for merging by pairs only.
+  void allocate_wait() {
+    const std::size_t un = static_cast<std::size_t>(n);
     partners.assign(un, {});
     const uint64_t bits = static_cast<uint64_t>(un) * un;
     const bool fits = can_allocate(bits / 64 + 1, sizeof(uint64_t));
@@ -827,8 +845,6 @@ struct reducer {
     } else {
       in_wait.slots.assign(initial_pair_slots, pair_set::empty);
     }
-    plant_marked.assign(un, 0);
-    reset_classes();
   }
 };
 
@@ -1000,7 +1016,7 @@ int reduce(const reduction_graph& plant, const reduction_graph& sup, const disab
   for (int32_t x = 0; x < r.n; ++x) r.plant_marked[x] = plant.marked[image[x]];
   std::vector<int32_t>().swap(image);
   r.build_sets(disabled);
-  if (method == merge_method::automatic && r.mode == reduce_mode::localize && r.deterministic())
+  if (method == merge_method::automatic && r.deterministic())
     r.merge_all_by_closure();
   else
     r.merge_all();

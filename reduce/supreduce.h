@@ -70,7 +70,7 @@ struct reduction {
   // list assumed, or classes joined when attempts are decided on classes.
   // The classes do not depend on it; it tells how soon attempts that must
   // fail are given up.
-  uint64_t steps = 0;
+  uint64_t steps = 0;  // of the merging only, not of the lower bound
   // The reduced automaton as the legacy file holds it: marks and, per state,
   // its labels below first_pseudo_event in the order written.
   state_array result;
@@ -82,9 +82,9 @@ struct reduction {
 enum class wait_membership { automatic, dense, hashed };
 
 // How merge attempts are decided: `automatic` decides them on classes
-// (congruence closure) in Localize mode on a deterministic supervisor, and
+// (congruence closure) on a deterministic supervisor, as Supcon gives, and
 // by the wait list of pairs otherwise; `pairs` always by the wait list.
-// Both give the same classes.
+// Both give the same classes, in both modes.
 enum class merge_method { automatic, pairs };
 
 // The result as an automaton of the model, taken out of `out`: each state's

@@ -328,13 +328,14 @@ state_array ref_control(const state_array& plant, const state_array& sup, const 
 
 int run_reduce(const state_array& plant, const state_array& sup, const state_array& control,
                reduce_mode mode, reduction& out,
-               wait_membership membership = wait_membership::automatic) {
+               wait_membership membership = wait_membership::automatic,
+               merge_method method = merge_method::automatic) {
   reduction_graph gp, gs;
   disabled_table d;
   EXPECT_TRUE(make_reduction_graph(plant, true, gp));
   EXPECT_TRUE(make_reduction_graph(sup, false, gs));
   make_disabled_table(control, static_cast<int32_t>(sup.size()), d);
-  return reduce_supervisor(gp, gs, d, mode, out, membership);
+  return reduce_supervisor(gp, gs, d, mode, out, membership, method);
 }
 
 // Reduction with control data computed from plant and supervisor.
@@ -508,14 +509,15 @@ TEST(SupreduceCore, AttemptReachingAnEarlierClassEndsThere) {
     EXPECT_EQ(with_rule.steps, 18) << c.side;
     EXPECT_EQ(without_rule.steps, 21) << c.side;
 
-    // By pairs in both modes, and by classes (Localize on a deterministic
-    // supervisor): 8 joins with the rule, 11 without.
+    // By pairs, and by classes (the supervisor is deterministic): 8 joins
+    // with the rule, 11 without.
     struct {
       reduce_mode mode;
       merge_method method;
       uint64_t steps;
-    } runs[] = {{reduce_mode::supreduce, merge_method::automatic, 18},
+    } runs[] = {{reduce_mode::supreduce, merge_method::pairs, 18},
                 {reduce_mode::localize, merge_method::pairs, 18},
+                {reduce_mode::supreduce, merge_method::automatic, 8},
                 {reduce_mode::localize, merge_method::automatic, 8}};
     for (const auto& run : runs) {
       reduction_graph g;
@@ -592,7 +594,8 @@ TEST(SupreduceCore, DeepMergeRunsOnASmallStack) {
 }
 
 // A table that cannot be had is refused before it is made, not a killed
-// process: a bit per pair of a million states is 125 GB.
+// process: a bit per pair of a million states is 125 GB. The supervisor is
+// a chain on label 1, which the one-state plant follows.
 TEST(SupreduceCore, TableThatCannotBeHadIsRefused) {
   const int32_t n = 1000000;
   reduction_graph sup;
@@ -601,12 +604,14 @@ TEST(SupreduceCore, TableThatCannotBeHadIsRefused) {
   sup.start.resize(n + 1);
   sup.trans.resize(n);
   for (int32_t s = 0; s <= n; ++s) sup.start[s] = static_cast<uint64_t>(s);
-  for (int32_t s = 0; s < n; ++s) sup.trans[s] = reduction_tran{supervisor_pseudo_base + s, s};
+  for (int32_t s = 0; s + 1 < n; ++s) sup.trans[s] = reduction_tran{1, s + 1};
+  sup.trans[n - 1] = reduction_tran{supervisor_pseudo_base + n - 1, n - 1};
   reduction_graph plant;
   ASSERT_TRUE(make_reduction_graph(make_states(1, {{0, 1, 0}}), true, plant));
   disabled_table nothing;
   reduction out;
-  EXPECT_THROW(reduce_supervisor(plant, sup, nothing, reduce_mode::supreduce, out, wait_membership::dense),
+  EXPECT_THROW(reduce_supervisor(plant, sup, nothing, reduce_mode::supreduce, out, wait_membership::dense,
+                                 merge_method::pairs),
                std::bad_alloc);
 }
 
@@ -665,15 +670,25 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
     ++index;
     state_array control = ref_control(c.plant.states, c.sup.states, nullptr);
     ref_result ref = ref_reduce(c.plant.states, c.sup.states, control, true);
-    for (wait_membership w : {wait_membership::dense, wait_membership::hashed}) {
+    // By pairs with both memberships (pair for pair as the plain copy),
+    // and by classes.
+    struct {
+      wait_membership membership;
+      merge_method method;
+    } runs[] = {{wait_membership::dense, merge_method::pairs},
+                {wait_membership::hashed, merge_method::pairs},
+                {wait_membership::automatic, merge_method::automatic}};
+    for (const auto& run : runs) {
       reduction out;
-      int code = run_reduce(c.plant.states, c.sup.states, control, reduce_mode::supreduce, out, w);
+      int code = run_reduce(c.plant.states, c.sup.states, control, reduce_mode::supreduce, out,
+                            run.membership, run.method);
       ASSERT_EQ(code, ref.code) << "case " << index;
       if (code != reduce_done) continue;
       EXPECT_EQ(describe(out.result), describe(ref.result)) << "case " << index;
       EXPECT_EQ(out.ratio, ref.ratio) << "case " << index;
       EXPECT_EQ(out.slb, ref.slb) << "case " << index;
-      EXPECT_EQ(out.steps, static_cast<uint64_t>(ref.steps)) << "case " << index;
+      if (run.method == merge_method::pairs)
+        EXPECT_EQ(out.steps, static_cast<uint64_t>(ref.steps)) << "case " << index;
       EXPECT_LE(out.slb, out.result_states) << "case " << index;
     }
     if (ref.code != reduce_done) continue;
@@ -708,14 +723,17 @@ TEST(SupreduceRandom, LocalizeModeMatchesThePlainAlgorithm) {
   }
 }
 
-// Localize decides merges on classes; the wait list of pairs must agree on
-// every supervisor. Here supervisors with few labels (so that classes meet
-// on common labels often), some states without transitions, and disabled
-// labels drawn at random, so that merges fail at every depth. The
-// supervisor is its own plant, which maps every state.
-TEST(SupreduceRandom, LocalizeClassesMatchTheWaitList) {
+// Merges decided on classes must agree with the wait list of pairs on every
+// deterministic supervisor, in both modes. Here supervisors with few labels
+// (so that classes meet on common labels often), some states without
+// transitions, and disabled labels drawn at random, so that merges fail at
+// every depth. The plant is the supervisor with marks of its own, so that
+// Supreduce's marking rule (equal T, different M) keeps states apart too.
+TEST(SupreduceRandom, ClassesMatchTheWaitList) {
   std::mt19937 rng(4242);
-  int merged = 0, partly = 0;
+  struct tally {
+    int merged = 0, partly = 0;
+  } tallies[2];
   for (int index = 0; index < 3000; ++index) {
     const int32_t n = std::uniform_int_distribution<int32_t>(2, 24)(rng);
     const int labels = std::uniform_int_distribution<int>(1, 4)(rng);
@@ -733,23 +751,33 @@ TEST(SupreduceRandom, LocalizeClassesMatchTheWaitList) {
     for (int32_t s = 0; s < n; ++s)
       for (int e = 0; e < labels; ++e)
         if (rng() % 16 < density) insert_tran(control[s].trans, static_cast<uint16_t>(e), 0);
-    reduction_graph g;
+    state_array plant = sup;
+    for (int32_t s = 0; s < n; ++s) plant[s].status = rng() % 2 ? marked_flag : 0;
+    reduction_graph g, gp;
     ASSERT_TRUE(make_reduction_graph(sup, false, g));
+    ASSERT_TRUE(make_reduction_graph(plant, true, gp));
     disabled_table d;
     make_disabled_table(control, n, d);
-    reduction by_classes, by_pairs;
-    const int code = reduce_supervisor(g, g, d, reduce_mode::localize, by_classes);
-    ASSERT_EQ(code, reduce_supervisor(g, g, d, reduce_mode::localize, by_pairs, wait_membership::automatic,
-                                      merge_method::pairs));
-    if (code != reduce_done) continue;
-    ASSERT_EQ(describe(by_classes.result), describe(by_pairs.result)) << "case " << index << "\n"
-                                                                      << describe(sup) << "\n"
-                                                                      << describe(control);
-    if (by_pairs.result_states == 1) ++merged;
-    if (by_pairs.result_states > 1 && by_pairs.result_states < n) ++partly;
+    for (reduce_mode mode : {reduce_mode::localize, reduce_mode::supreduce}) {
+      reduction by_classes, by_pairs;
+      const int code = reduce_supervisor(gp, g, d, mode, by_classes);
+      ASSERT_EQ(code, reduce_supervisor(gp, g, d, mode, by_pairs, wait_membership::automatic, merge_method::pairs));
+      if (code != reduce_done) continue;
+      ASSERT_EQ(describe(by_classes.result), describe(by_pairs.result)) << "case " << index << "\n"
+                                                                        << describe(sup) << "\n"
+                                                                        << describe(control);
+      EXPECT_EQ(by_classes.slb, by_pairs.slb);
+      tally& t = tallies[mode == reduce_mode::supreduce];
+      if (by_pairs.result_states == 1) ++t.merged;
+      if (by_pairs.result_states > 1 && by_pairs.result_states < n) ++t.partly;
+    }
   }
-  EXPECT_GT(merged, 100);
-  EXPECT_GT(partly, 300);
+  // Many merge wholly and most partly (Supreduce's marking rule keeps
+  // fewer whole).
+  for (const tally& t : tallies) {
+    EXPECT_GT(t.merged, 40);
+    EXPECT_GT(t.partly, 300);
+  }
 }
 
 }  // namespace
