@@ -740,7 +740,9 @@ struct reducer {
     if (!can_allocate(nn / 32 + 1, sizeof(uint64_t))) throw std::bad_alloc();
     table.assign(nn / 32 + 1, 0);
     reset_classes();
-    for (int32_t j = 0; j + 1 < n; ++j)
+    for (int32_t j = 0; j + 1 < n; ++j) {
+      // The longest phase on large supervisors: said for every row.
+      report_progress("lower bound, %s states compared", static_cast<uint64_t>(j));
       for (int32_t i = j + 1; i < n; ++i) {
         if (entry(j, i) != undecided || !control_consistent(j, i)) continue;
         assume(j, i);
@@ -751,6 +753,7 @@ struct reducer {
         }
         wait.clear();
       }
+    }
     // Greedy removal of the state compatible with the most others; the
     // states left are pairwise incompatible.
     std::vector<int64_t> count(static_cast<std::size_t>(n), 0);

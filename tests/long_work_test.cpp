@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hier/project.h"
+#include "reduce/supreduce.h"
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/procedures.h"
@@ -188,6 +189,38 @@ TEST(LongWorkProgress, ProjectCountsNeverFallWithinAGroup) {
   }
   EXPECT_EQ(phases.front(), "Project: group 1 of 3, %s subsets");
   EXPECT_NE(std::find(phases.begin(), phases.end(), "Project: group 2 of 3, %s subsets"), phases.end());
+}
+
+// Supreduce's two long phases, merging and the lower bound, each say how far
+// they are, row by row: a stop offered during either ends the run.
+TEST(LongWorkProgress, SupreduceReportsMergingAndTheLowerBound) {
+  // A ring of six states on label 1 with a selfloop on 3 everywhere; the
+  // supervisor disables 3 at even states, so odd and even states stay apart.
+  std::vector<edge> plant_edges, sup_edges;
+  for (int32_t s = 0; s < 6; ++s) {
+    plant_edges.push_back({s, 1, (s + 1) % 6});
+    plant_edges.push_back({s, 3, s});
+    sup_edges.push_back({s, 1, (s + 1) % 6});
+    if (s % 2) sup_edges.push_back({s, 3, s});
+  }
+  state_array plant = make_states(6, plant_edges);
+  state_array sup = make_states(6, sup_edges);
+  points.clear();
+  set_progress_listener(keep_point);
+  reduction out;
+  const int code = supreduce(plant, sup, out);
+  set_progress_listener(nullptr);
+  ASSERT_EQ(code, reduce_done);
+  EXPECT_EQ(out.result_states, 2);
+  std::vector<std::pair<std::string, uint64_t>> lower_bound;
+  bool merging = false;
+  for (const auto& point : points) {
+    if (point.first == ": %s supervisor states examined") merging = true;
+    if (point.first == ": lower bound, %s states compared") lower_bound.push_back(point);
+  }
+  EXPECT_TRUE(merging);
+  ASSERT_EQ(lower_bound.size(), 5u);
+  EXPECT_EQ(lower_bound.back().second, 4u);
 }
 
 // --- Sizes on the closing screen -------------------------------------------------------
