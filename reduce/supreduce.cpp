@@ -155,9 +155,10 @@ struct table_frame {
 };
 
 // Compatibility table entries.
-// While one check runs, the pairs it assumes hold `assumed`: the table is
-// the lower bound's wait list too.
-constexpr uint64_t undecided = 0, compatible = 1, incompatible = 2, assumed = 3;
+// The table is the lower bound's wait list too: a pair a check assumes is
+// entered as compatible at once (a check treats both alike) and taken back
+// if the check fails.
+constexpr uint64_t undecided = 0, compatible = 1, incompatible = 2;
 
 struct reducer {
   const reduction_graph& sup;
@@ -674,9 +675,12 @@ struct reducer {
   std::size_t table_index(int32_t a, int32_t b) const {
     return static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b);
   }
+  // While pairs are decided, a pair lives at (smaller, larger) only: one
+  // place to touch per pair. mirror_table then fills the other half, so
+  // that each row holds all of its state's pairs for the greedy removal.
+  uint64_t get_one(std::size_t k) const { return (table[k >> 5] >> ((k & 31) * 2)) & 3; }
   uint64_t entry(int32_t a, int32_t b) const {
-    std::size_t k = table_index(a, b);
-    return (table[k >> 5] >> ((k & 31) * 2)) & 3;
+    return get_one(a < b ? table_index(a, b) : table_index(b, a));
   }
   void set_one(std::size_t k, uint64_t v) {
     uint64_t& w = table[k >> 5];
@@ -684,13 +688,24 @@ struct reducer {
     w = (w & ~(uint64_t{3} << shift)) | (v << shift);
   }
   void set_entry(int32_t a, int32_t b, uint64_t v) {
-    set_one(table_index(a, b), v);
-    set_one(table_index(b, a), v);
+    set_one(a < b ? table_index(a, b) : table_index(b, a), v);
+  }
+  // In square tiles, so that both the rows read and the rows written stay
+  // in the cache.
+  void mirror_table() {
+    constexpr int32_t tile = 64;
+    for (int32_t r0 = 0; r0 < n; r0 += tile)
+      for (int32_t c0 = r0; c0 < n; c0 += tile) {
+        const int32_t r1 = std::min(n, r0 + tile), c1 = std::min(n, c0 + tile);
+        for (int32_t a = r0; a < r1; ++a)
+          for (int32_t b = std::max(c0, a + 1); b < c1; ++b)
+            set_one(table_index(b, a), get_one(table_index(a, b)));
+      }
   }
 
   void assume(int32_t a, int32_t b) {
     wait.push_back(wait_entry{a, b});
-    set_entry(a, b, assumed);
+    set_entry(a, b, compatible);
   }
 
   // The table form of check_merge: only the successor pairs of (x0, y0),
@@ -717,7 +732,7 @@ struct reducer {
           fr.tg = find_label(fr.y, fr.tg + 1, tf.event);
           if (fs == gs) continue;
           const uint64_t e = entry(fs, gs);
-          if (e == compatible || e == assumed) continue;
+          if (e == compatible) continue;
           if (e == incompatible) return fail();
           if (!control_consistent(fs, gs)) return fail();
           assume(fs, gs);
@@ -746,14 +761,11 @@ struct reducer {
       for (int32_t i = j + 1; i < n; ++i) {
         if (entry(j, i) != undecided || !control_consistent(j, i)) continue;
         assume(j, i);
-        if (table_check(j, i)) {
-          for (const wait_entry& e : wait) set_entry(e.a, e.b, compatible);
-        } else {
-          set_entry(j, i, incompatible);
-        }
+        if (!table_check(j, i)) set_entry(j, i, incompatible);
         wait.clear();
       }
     }
+    mirror_table();
     // Greedy removal of the state compatible with the most others; the
     // states left are pairwise incompatible.
     std::vector<int64_t> count(static_cast<std::size_t>(n), 0);
