@@ -18,7 +18,11 @@
 //   that its first test passes over (same class, or waiting already) are
 //   skipped in one tight scan, which is where nearly all its time goes.
 // - the compatibility table of the lower bound: 2 bits per ordered pair
-//   (0 undecided, 1 compatible, 2 incompatible), set symmetrically.
+//   (0 undecided, 1 compatible, 2 incompatible), decided on the half above
+//   the diagonal and mirrored before the greedy removal. Every pair it
+//   marks compatible is compatible and every pair it marks incompatible is
+//   not, so the table is the compatibility relation whatever the order in
+//   which pairs are decided.
 // The order of every test is that of the plain algorithm (scans from the
 // start, recursion in transition order), so the classes are the same.
 #include "reduce/supreduce.h"
