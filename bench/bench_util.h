@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ops/products.h"
+#include "reduce/supreduce.h"
 #include "store/model.h"
 
 namespace bench {
@@ -108,6 +109,14 @@ bool run_in_child(Measure measure, Measurement& m) {
   int status = 0;
   waitpid(pid, &status, 0);
   return got == static_cast<ssize_t>(sizeof m) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Two reductions agree: the same automaton, marks and lower bound.
+inline bool same_reduction(const reduction& a, const reduction& b) {
+  if (a.result.size() != b.result.size() || a.slb != b.slb) return false;
+  for (std::size_t s = 0; s < a.result.size(); ++s)
+    if (a.result[s].status != b.result[s].status || !(a.result[s].trans == b.result[s].trans)) return false;
+  return true;
 }
 
 }  // namespace bench

@@ -78,13 +78,6 @@ measurement run_localize(int k, int machine_index) {
   return m;
 }
 
-bool same_result(const reduction& a, const reduction& b) {
-  if (a.result.size() != b.result.size()) return false;
-  for (std::size_t s = 0; s < a.result.size(); ++s)
-    if (a.result[s].status != b.result[s].status || !(a.result[s].trans == b.result[s].trans)) return false;
-  return true;
-}
-
 // Both reductions by classes and by pairs: 1 when all results agree.
 measurement run_pairs(int k, int machine_index) {
   measurement m;
@@ -103,7 +96,7 @@ measurement run_pairs(int k, int machine_index) {
     const auto begin = std::chrono::steady_clock::now();
     same = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::localize, by_pairs,
                              wait_membership::automatic, merge_method::pairs) == code &&
-           same && same_result(by_classes, by_pairs);
+           same && same_reduction(by_classes, by_pairs);
     m.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   m.code = same ? 1 : 0;

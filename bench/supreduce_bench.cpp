@@ -41,13 +41,6 @@ struct measurement {
   int same = -1;  // by pairs: 1 when the result is the same
 };
 
-bool same_result(const reduction& a, const reduction& b) {
-  if (a.result.size() != b.result.size() || a.slb != b.slb) return false;
-  for (std::size_t s = 0; s < a.result.size(); ++s)
-    if (a.result[s].status != b.result[s].status || !(a.result[s].trans == b.result[s].trans)) return false;
-  return true;
-}
-
 measurement run(int k, int capacity, bool pairs) {
   measurement m;
   tds plant, spec, sup, control;
@@ -76,7 +69,7 @@ measurement run(int k, int capacity, bool pairs) {
     const int code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, by_pairs,
                                        wait_membership::automatic, merge_method::pairs);
     m.pairs_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    m.same = code == m.code && same_result(out, by_pairs) ? 1 : 0;
+    m.same = code == m.code && same_reduction(out, by_pairs) ? 1 : 0;
   }
   return m;
 }

@@ -520,12 +520,8 @@ TEST(SupreduceCore, AttemptReachingAnEarlierClassEndsThere) {
                 {reduce_mode::supreduce, merge_method::automatic, 8},
                 {reduce_mode::localize, merge_method::automatic, 8}};
     for (const auto& run : runs) {
-      reduction_graph g;
-      disabled_table d;
-      ASSERT_TRUE(make_reduction_graph(sup, false, g));
-      make_disabled_table(control, 10, d);
       reduction out;
-      ASSERT_EQ(reduce_supervisor(g, g, d, run.mode, out, wait_membership::automatic, run.method), reduce_done);
+      ASSERT_EQ(run_reduce(sup, sup, control, run.mode, out, wait_membership::automatic, run.method), reduce_done);
       EXPECT_EQ(describe(out.result), describe(with_rule.result)) << c.side;
       EXPECT_EQ(out.result_states, 6) << c.side;
       EXPECT_EQ(out.steps, run.steps) << c.side << ", mode " << static_cast<int>(run.mode);
@@ -687,8 +683,9 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
       EXPECT_EQ(describe(out.result), describe(ref.result)) << "case " << index;
       EXPECT_EQ(out.ratio, ref.ratio) << "case " << index;
       EXPECT_EQ(out.slb, ref.slb) << "case " << index;
-      if (run.method == merge_method::pairs)
+      if (run.method == merge_method::pairs) {
         EXPECT_EQ(out.steps, static_cast<uint64_t>(ref.steps)) << "case " << index;
+      }
       EXPECT_LE(out.slb, out.result_states) << "case " << index;
     }
     if (ref.code != reduce_done) continue;
