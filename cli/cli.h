@@ -1,0 +1,33 @@
+// The command line: `vork COMMAND ...` runs one procedure without a screen,
+// with the same files and records as the console's dialog for the same answers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Exit statuses of a command, a script and a replay.
+enum command_status {
+  status_done = 0,           // done; a verdict that is true
+  status_false = 1,          // a verdict that is false
+  status_usage = 2,          // unknown command or option, wrong names, a bad number
+  status_refused = 3,        // an operand missing or unreadable, a refusal, --no-clobber
+  status_out_of_memory = 4,  // out of memory, or a result too large for a file
+  status_not_written = 5,    // the result or its record could not be written
+  status_stopped = 130,      // SIGINT or SIGTERM: nothing written, no record
+};
+
+// Settings of one command line that hold for every command it runs.
+struct command_settings {
+  bool json = false;        // one JSON object per result on stdout
+  bool quiet = false;       // no record lines on stdout
+  bool no_clobber = false;  // refuse an existing result
+  bool clock = false;       // computing times in the records
+};
+
+// `argv` as main receives it; the status to exit with.
+int cli_main(int argc, char** argv);
+
+// One command, given as the words after `vork` and its global options
+// (`{"supcon", "PLANT", "BUF1", "SUP"}`), run in the current user directory
+// (user_dir). Prints its output lines; gives its status.
+int run_command_words(const std::vector<std::string>& words, const command_settings& settings);
