@@ -5,16 +5,7 @@
 #include <string>
 #include <vector>
 
-// Exit statuses of a command, a script and a replay.
-enum command_status {
-  status_done = 0,           // done; a verdict that is true
-  status_false = 1,          // a verdict that is false
-  status_usage = 2,          // unknown command or option, wrong names, a bad number
-  status_refused = 3,        // an operand missing or unreadable, a refusal, --no-clobber
-  status_out_of_memory = 4,  // out of memory, or a result too large for a file
-  status_not_written = 5,    // the result or its record could not be written
-  status_stopped = 130,      // SIGINT or SIGTERM: nothing written, no record
-};
+#include "shell/command_args.h"
 
 // Settings of one command line that hold for every command it runs.
 struct command_settings {

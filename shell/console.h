@@ -33,6 +33,13 @@ struct console_end_of_input {};
 // takes the next queued key; off again with every start_memory_console.
 void memory_console_as_terminal(bool on);
 const std::vector<std::string>& memory_screens();
+// The command line: nothing is shown and no key is waited for. Every wait
+// answers Enter and keeps the screen as it stands (memory_screens gives
+// them); the file layer's messages go straight to the error stream. A run
+// that waits more than this often is taken as stuck: read_key then throws
+// console_end_of_input.
+void start_command_console();
+constexpr int most_command_waits = 10000;
 void stop_console();  // restores the terminal; safe to call twice
 
 // Current screen model as text: 25 rows, trailing blanks removed, '\n' after each.

@@ -26,7 +26,7 @@
 
 namespace {
 
-enum class backend_kind { none, terminal, headless, memory };
+enum class backend_kind { none, terminal, headless, memory, command };
 backend_kind active = backend_kind::none;
 
 // Screen capture shared by headless and memory.
@@ -377,6 +377,15 @@ int headless_key() {
   }
 }
 
+int command_waits = 0;
+
+int command_key() {
+  std::string text;
+  if (take_changed_screen(text)) screens.push_back(text);
+  if (++command_waits > most_command_waits) throw console_end_of_input{};
+  return key_enter;
+}
+
 int memory_key() {
   show_stderr_text();
   std::string text;
@@ -419,6 +428,8 @@ int wait_key() {
       return headless_key();
     case backend_kind::memory:
       return memory_key();
+    case backend_kind::command:
+      return command_key();
     case backend_kind::none:
       break;
   }
@@ -487,6 +498,15 @@ void start_memory_console(const std::string& keys) {
   active = backend_kind::memory;
 }
 
+void start_command_console() {
+  stop_console();
+  reset_screen_model();
+  reset_capture();
+  screens.clear();
+  command_waits = 0;
+  active = backend_kind::command;
+}
+
 const std::vector<std::string>& memory_screens() { return screens; }
 
 void memory_console_as_terminal(bool on) { memory_as_terminal = on; }
@@ -505,6 +525,7 @@ int poll_key() {
       if (!memory_as_terminal || memory_pos >= memory_keys.size()) return -1;
       return decode_key(memory_keys, memory_pos, true);
     case backend_kind::headless:
+    case backend_kind::command:
     case backend_kind::none:
       break;
   }

@@ -3,6 +3,7 @@
 #include "store/messages.h"
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,14 @@
 int cancelled = 0;
 
 namespace {
+
+run_outcome outcome = run_outcome::done;
+volatile sig_atomic_t stop_asked = 0;
+
+// The first failure of a run is the one it reports.
+void note_outcome(run_outcome failure) {
+  if (outcome == run_outcome::done) outcome = failure;
+}
 
 // Row under the last prompt, kept while the processing note holds the cursor.
 int dialog_row = 0;
@@ -27,10 +36,6 @@ std::chrono::steady_clock::duration progress_interval = std::chrono::millisecond
 std::chrono::steady_clock::time_point processing_since, progress_shown;
 
 // The automata filed by the current procedure, for the closing screen.
-struct filed_result {
-  std::string name;
-  long states, transitions;
-};
 std::vector<filed_result> filed;
 std::string empty_line;
 
@@ -65,6 +70,7 @@ void offer_stop(const progress_point& point) {
 }
 
 void show_progress(const progress_point& point) {
+  if (stop_asked) throw computation_stopped();
   const auto now = std::chrono::steady_clock::now();
   if (now - processing_since < progress_delay || now - progress_shown < progress_interval) return;
   progress_shown = now;
@@ -101,8 +107,19 @@ void free_memory_note() {
 
 // --- The course of a procedure ----------------------------------------------
 
+run_outcome last_outcome() {
+  if (outcome == run_outcome::done && cancelled) return run_outcome::refused;
+  return outcome;
+}
+const std::vector<filed_result>& filed_results() { return filed; }
+
+void request_stop() { stop_asked = 1; }
+bool stop_requested() { return stop_asked != 0; }
+void clear_stop_request() { stop_asked = 0; }
+
 void run_procedure(const std::function<void()>& course) {
   cancelled = 0;
+  outcome = run_outcome::done;
   filed.clear();
   empty_line.clear();
   // The one place an allocation failure or a stop lands: whatever the
@@ -117,6 +134,8 @@ void run_procedure(const std::function<void()>& course) {
     stopped = true;
   }
   set_progress_listener(nullptr);
+  if (out_of_memory) note_outcome(run_outcome::out_of_memory);
+  if (stopped) note_outcome(run_outcome::stopped);
   if (out_of_memory) {
     memory_note();
     return_prompt();
@@ -270,6 +289,7 @@ std::string record_text(const name_slot& result, const std::string& operation,
 bool result_written(const name_slot& result, long size) {
   if (size != 0) return true;
   cancelled = 1;
+  note_outcome(run_outcome::not_written);
   not_filed(result.name);
   return_prompt();
   return false;
@@ -282,6 +302,8 @@ void note_filed(const name_slot& result, const state_array& states) {
 void explain_empty_result(const std::string& line) { empty_line = line; }
 
 bool write_checked(const name_slot& result, const std::function<long()>& write) {
+  // A stop asked after the computation still keeps the result off the disk.
+  if (stop_asked) throw computation_stopped();
   clear_file_error();
   return result_written(result, write());
 }
@@ -327,6 +349,7 @@ void not_filed(const std::string& name) {
 }
 
 void record_not_logged(const std::string& record) {
+  note_outcome(run_outcome::not_written);
   // Under the dialog when the run showed nothing (the cursor is still on the
   // processing row), else under what it showed.
   if (cursor_row() >= 22)
@@ -340,6 +363,7 @@ void record_not_logged(const std::string& record) {
 namespace {
 
 void oversized_result(const name_slot& result, const char* format, long states) {
+  note_outcome(run_outcome::too_large);
   message_line();
   put_format(format, result.name.c_str(), states, most_file_states);
   new_line();

@@ -47,6 +47,24 @@
 // operand, a file of the wrong kind or a refusal by the operation.
 extern int cancelled;
 
+// How the last procedure's run ended beyond `cancelled`, for the command
+// line's exit status: the frame notes each way of failing where it happens.
+enum class run_outcome { done, refused, out_of_memory, too_large, not_written, stopped };
+run_outcome last_outcome();
+// An automaton the last procedure filed, with its counts.
+struct filed_result {
+  std::string name;
+  long states, transitions;
+};
+const std::vector<filed_result>& filed_results();
+
+// A stop asked from outside the dialog (a signal while a command runs): the
+// next progress point ends the computation as "y" to the stop question does,
+// and no result or record is written after it. Async-signal-safe.
+void request_stop();
+bool stop_requested();
+void clear_stop_request();
+
 // --- The course of a procedure ----------------------------------------------
 
 // Runs one procedure's course inside the frame (see above): `cancelled` is

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "cli/cli.h"
 #include "shell/console.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
@@ -27,12 +28,14 @@ static void limit_address_space() {
 #endif
 }
 
-int main() {
+int main(int argc, char** argv) {
   limit_address_space();
   // A result past the file-size limit fails its write (EFBIG) and is
   // reported like a full disk, instead of the signal ending the session with
   // a temporary file left behind.
   signal(SIGXFSZ, SIG_IGN);
+  // With arguments, the command line: no screen, no key, vork.ini only read.
+  if (argc > 1) return cli_main(argc, argv);
   if (isatty(STDIN_FILENO)) {
     start_terminal_console();
   } else {

@@ -207,18 +207,32 @@ int record_indent(const name_slot& result) { return static_cast<int>(result.name
 
 void timing_note(std::FILE* file, int indent) { std::fputs(timing_text(indent).c_str(), file); }
 
+namespace {
+
+record_listener current_record_listener = nullptr;
+
+bool append_told(const std::string& text, const std::string& record) {
+  const bool logged = append_whole(record);
+  if (current_record_listener != nullptr) current_record_listener(text, logged);
+  return logged;
+}
+
+}  // namespace
+
+void set_record_listener(record_listener listener) { current_record_listener = listener; }
+
 bool append_record(const std::string& text, int indent, bool timing) {
   std::string record = text;
   if (timing) record += timing_text(indent);
   record += "\n\n";
-  return append_whole(record);
+  return append_told(text, record);
 }
 
 bool append_long_record(const std::string& text, int indent, bool timing) {
   std::string record = text;
   if (timing) record += timing_text(indent);
   record += "\n\n";
-  return append_whole(wrapped(record, indent));
+  return append_told(text, wrapped(record, indent));
 }
 
 const std::string& log_failure_reason() { return log_failure; }

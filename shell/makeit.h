@@ -68,6 +68,11 @@ bool append_long_record(const std::string& text, int indent, bool timing = true)
 // The system's reason of the last record not logged.
 const std::string& log_failure_reason();
 
+// Told of every record as it is appended (`text` unwrapped, without the
+// timing note) and whether it was logged; the command line prints it.
+using record_listener = void (*)(const std::string& text, bool logged);
+void set_record_listener(record_listener listener);
+
 // Create / ACreate record of an automaton just filed (no timing note); false
 // when it was not logged.
 bool create_record(const std::string& name, const tds& automaton);

@@ -20,82 +20,40 @@
 #include "shell/startup.h"
 #include "store/model.h"
 
-static menu_entry ttg_entries[] = {
-    {"0", create_tds_procedure},
-    {"1\r", selfloop_tds_procedure},
-    {"10", complement_tds_procedure},
-    {"11", localize_procedure},
-    {"2", trim_tds_procedure},
-    {"3", sync_procedure},
-    {"4", meet_procedure},
-    {"5", supcon_procedure},
-    {"6", mutex_tds_procedure},
-    {"7", condat_procedure},
-    {"8", supreduce_procedure},
-    {"9", minstate_procedure},
-    {"P0", project_procedure},
-    {"P1", convert_procedure},
-    {"H0", vocalize_procedure},
-    {"H1", outconsis_procedure},
-    {"H2", hiconsis_procedure},
-    {"H3", higen_procedure},
-    {"H4", allevents_procedure},
-    {"H5", sanity_procedure},  // not listed on the screen
-    {"R1", supnorm_procedure},
-    {"I", isomorph_tds_procedure},
-    {"N", nonconflict_procedure},
-    {"E", edit_tds_procedure},
-    {"B", recode_tds_procedure},
-    {"U", show_directory},
-    {"SE", show_tds_procedure},
-    {"SA", show_dat_procedure},
-    {"SX", show_txt_procedure},
-    {"FE", file_tds_procedure},
-    {"FA", file_dat_procedure},
-    {"FD", file_ats_procedure},
-    {"GA", export_davinci_tds_procedure},
-    {"GB", export_davinci_labelled_tds_procedure},
-    {"GC", export_gml_procedure},  // not listed on the screen
-    {"GD", export_node_edge_list_procedure},  // not listed on the screen
-    {"CE", convert_tds_procedure},
-    {"DE", display_tds_procedure},
-};
+// The menus' codes, built from the procedure table on first use and kept
+// here so that tests may put their own procedures in a slot.
+static std::vector<menu_entry>& entries_of(menu_kind menu) {
+  static std::vector<menu_entry> ttg_entries, atg_entries;
+  static bool built = false;
+  if (!built) {
+    built = true;
+    for (const procedure_entry& entry : procedure_table()) {
+      if (entry.menu == menu_kind::ttg) ttg_entries.push_back({entry.code, entry.dialog});
+      if (entry.menu == menu_kind::atg) atg_entries.push_back({entry.code, entry.dialog});
+    }
+  }
+  return menu == menu_kind::ttg ? ttg_entries : atg_entries;
+}
 
-static menu_entry atg_entries[] = {
-    {"0", create_ads_procedure},
-    {"1", selfloop_ads_procedure},
-    {"2", trim_ads_procedure},
-    {"3", timed_graph_procedure},
-    {"4", comp_procedure},
-    {"5", mutex_ads_procedure},
-    {"6", complement_ads_procedure},
-    {"I", isomorph_ads_procedure},
-    {"E", edit_ads_procedure},
-    {"B", recode_ads_procedure},
-    {"U", show_directory},
-    {"SE", show_ads_procedure},
-    {"FE", file_ads_procedure},
-    {"FD", file_aas_procedure},
-    {"GA", export_davinci_ads_procedure},
-    {"GB", export_davinci_labelled_ads_procedure},
-    {"CE", convert_ads_procedure},
-    {"DE", display_ads_procedure},
-};
-
-// Keys each menu accepts at its prompt; group keys are among them.
+// Keys a menu accepts at its prompt besides its codes' first keys: the
+// menu's own (X exit, O not available, A or T the other menu).
 static const char main_keys[] = "IRBTAXCO";
-static const char ttg_keys[] = "0123456789PHRNIBEDSOXGFAUC";
-static const char atg_keys[] = "0123456IBEDSOXGFTUC";
+static const char ttg_menu_keys[] = "OXA";
+static const char atg_menu_keys[] = "OXT";
+
+static std::string menu_keys(menu_kind menu) {
+  std::string keys = menu == menu_kind::ttg ? ttg_menu_keys : atg_menu_keys;
+  for (const menu_entry& entry : entries_of(menu))
+    if (keys.find(entry.code[0]) == std::string::npos) keys += entry.code[0];
+  return keys;
+}
 
 // Set by A in the TTG menu and T in the ATG menu so that the main loop goes
 // straight into the other procedure menu.
 static bool to_atg_menu = false;
 static bool to_ttg_menu = false;
 
-static std::span<menu_entry> table(menu_kind menu) {
-  if (menu == menu_kind::ttg) return ttg_entries;
-  return atg_entries;
-}
+static std::span<menu_entry> table(menu_kind menu) { return entries_of(menu); }
 
 menu_entry* find_menu_entry(menu_kind menu, const std::string& code) {
   for (menu_entry& entry : table(menu)) {
@@ -214,19 +172,17 @@ static void put_directory_lines(int path_row, int count_row) {
   }
 }
 
+// The labels of the menu's procedures, where the table places them.
+static void put_labels(menu_kind menu) {
+  for (const procedure_entry& entry : procedure_table())
+    if (entry.menu == menu && entry.label.text != nullptr)
+      put_at(entry.label.row, entry.label.column, entry.label.text);
+}
+
 static void draw_ttg_menu() {
   clear_screen();
   put_at(3, 31, "VORK PROCEDURES: TTGs");
-  put_column(6, 5, {"0: Create", "1: Selfloop", "2: Trim", "3: Sync", "4: Meet", "5: Supcon",
-                    "6: Mutex", "7: Condat", "8: Supreduce", "9: Minstate", "10: Complement",
-                    "11: Localize"});
-  put_column(6, 31, {"P0: Project", "P1: Convert"});
-  put_column(9, 31, {"H0: Vocalize", "H1: Outconsis", "H2: Hiconsis", "H3: Higen", "H4: Allevents"});
-  put_at(16, 31, "R1: Supnorm");
-  put_column(6, 53, {"I: Isomorph", "N: Nonconflict", "E: Edit", "B: BFS-recode",
-                     "U: User file directory", "SE/SA/SX: Show TDS/DAT/TXT",
-                     "FE/FA/FD: File TDS/DAT/ATS", "GA/GB: Export DaVinci file",
-                     "CE/DE: Convert/Display TDS"});
+  put_labels(menu_kind::ttg);
   put_column(16, 53, {"A: Go to ATG procedures", "X: Exit to main menu"});
   put_directory_lines(21, 23);
   put_at(19, 31, "Procedure desired: ");
@@ -235,12 +191,7 @@ static void draw_ttg_menu() {
 static void draw_atg_menu() {
   clear_screen();
   put_at(3, 31, "VORK PROCEDURES: ATGs");
-  put_column(7, 5, {"0: Create", "1: Selfloop", "2: Trim", "3: Timed Graph", "4: Compose",
-                    "5: Mutex", "6: Complement"});
-  put_at(16, 5, "I: Isomorph");
-  put_column(7, 53, {"E: Edit", "B: BFS-recode", "U: User file directory", "SE: Show ADS",
-                     "FE/FD: File ADS/AAS", "GA/GB: Export DaVinci file",
-                     "CE/DE: Convert/Display ADS"});
+  put_labels(menu_kind::atg);
   put_column(15, 53, {"T: Go to TTG procedures", "X: Exit to main menu"});
   put_directory_lines(22, 24);
   put_at(20, 31, "Procedure desired: ");
@@ -255,7 +206,7 @@ static void procedure_menu(menu_kind menu) {
     } else {
       draw_atg_menu();
     }
-    int key = read_menu_key(ttg ? ttg_keys : atg_keys);
+    int key = read_menu_key(menu_keys(menu).c_str());
     if (key == 0 || key == 'O') continue;
     if (key == 'X') return;
     if (ttg && key == 'A') {

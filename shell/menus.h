@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "shell/procedure_table.h"
+
 using procedure = void (*)();
 
 // One code of a procedure menu: one key, or two keys when the first opens a
@@ -15,7 +17,6 @@ struct menu_entry {
   procedure run;
 };
 
-enum class menu_kind { ttg, atg };
 
 // The slot of a code in a menu's table, or nullptr when the menu has no such
 // code. Tests put their own procedures here.

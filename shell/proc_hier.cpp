@@ -12,6 +12,7 @@
 #include "hier/hiconsis.h"
 #include "hier/higen.h"
 #include "hier/vocalize.h"
+#include "store/io_desff.h"
 #include "shell/checks.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -170,6 +171,28 @@ bool load_silent_start(const name_slot& operand, tds& automaton) {
 }
 
 }  // namespace
+
+bool vocal_entries_of(const name_slot& operand, const std::vector<vocal_triple>& triples,
+                      quad_list& entries, std::string& why) {
+  tds automaton;
+  int32_t code = 0;
+  if (!read_tds(automaton, code, slot_base(operand)) || !operand_is_sound(automaton.states)) {
+    why = operand.name + ".TDS cannot be read";
+    return false;
+  }
+  entries.clear();
+  vocal_list found;
+  for (const vocal_triple& t : triples) {
+    if (!triple_entries(automaton.states, entries, t.source < 0, t.source, t.event, t.output, found)) {
+      why = "no transition of " + operand.name + " from state " +
+            (t.source < 0 ? std::string("*") : std::to_string(t.source)) + " under event " +
+            std::to_string(t.event) + " can take output " + std::to_string(t.output);
+      return false;
+    }
+    for (const quad_entry& q : found) insert_quad(entries, q.a, q.b, q.c, q.d);
+  }
+  return true;
+}
 
 void run_vocalize(const vocalize_request& request) {
   start_processing();

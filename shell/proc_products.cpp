@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ops/products.h"
+#include "ops/reach.h"
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/names.h"
@@ -103,6 +104,81 @@ void run_comp(const binary_request& request) {
   }
   free_product_maps(maps);
   finish(request.result, product, product_record(request, "Comp"));
+}
+
+// --- Two or more operands ---------------------------------------------------------
+
+namespace {
+
+// "R = Op(A,B,C)".
+std::string folded_record(const product_request& request, const char* operation) {
+  std::string text = request.result.name + " = " + operation + "(";
+  for (std::size_t i = 0; i < request.operands.size(); ++i) {
+    if (i > 0) text += ",";
+    text += request.operands[i].name;
+  }
+  return text + ")";
+}
+
+// Every operand read, the forcible events of each checked against the
+// product of those before it, as the fold through files would check them.
+// `step` combines the product so far with the next operand.
+template <class Step>
+bool fold_operands(const product_request& request, tds& product, event_list& labels, Step step) {
+  start_processing();
+  if (!load_operand(request.operands[0], tds_form, product)) return false;
+  labels = used_events(product.states);
+  for (std::size_t i = 1; i < request.operands.size(); ++i) {
+    tds next;
+    if (!load_operand(request.operands[i], tds_form, next)) return false;
+    if (!forcible_consistent(product, next)) {
+      forcible_refusal(tds_form.kind);
+      return false;
+    }
+    event_union(labels, used_events(next.states));
+    tds folded;
+    product_maps maps;
+    step(product, next, folded, maps);
+    free_product_maps(maps);
+    product = std::move(folded);
+  }
+  return true;
+}
+
+}  // namespace
+
+void run_sync_all(const product_request& request) {
+  if (request.operands.size() == 2) {
+    run_sync({request.operands[0], request.operands[1], request.result});
+    return;
+  }
+  tds product;
+  event_list labels;
+  if (!fold_operands(request, product, labels,
+                     [](tds& a, tds& b, tds& r, product_maps& m) { sync_product(a, b, r, m); }))
+    return;
+  if (!result_fits(request.result, product.states)) return;
+  event_list blocked = labels;
+  event_remove(blocked, used_events(product.states));
+  if (write_processed(request.result, product)) {
+    std::string record = folded_record(request, "Sync") + counts_text(product.states) + "  " +
+                         blocked_record(blocked);
+    finish_record(record, record_indent(request.result), true,
+                  [&] { show_blocked_events(request.result, blocked); });
+  }
+}
+
+void run_meet_all(const product_request& request) {
+  if (request.operands.size() == 2) {
+    run_meet({request.operands[0], request.operands[1], request.result});
+    return;
+  }
+  tds product;
+  event_list labels;
+  if (!fold_operands(request, product, labels,
+                     [](tds& a, tds& b, tds& r, product_maps& m) { meet_tds(a, b, r, m); }))
+    return;
+  finish(request.result, product, folded_record(request, "Meet"));
 }
 
 void sync_procedure() {

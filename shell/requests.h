@@ -9,6 +9,7 @@
 #include "shell/shell_only.h"
 
 #include <string>
+#include <vector>
 
 #include "ops/edit.h"
 #include "shell/names.h"
@@ -21,6 +22,11 @@ struct unary_request {
 // Two operands, one result: Sync, Meet, Comp, Supcon, Condat, Supreduce.
 struct binary_request {
   name_slot first, second, result;
+};
+// Sync and Meet of two or more operands, folded left to right in memory.
+struct product_request {
+  std::vector<name_slot> operands;
+  name_slot result;
 };
 // Two operands and a verdict: Isomorph, Nonconflict.
 struct verdict_request {
@@ -60,6 +66,14 @@ struct vocalize_request {
   name_slot operand, result;
   quad_list entries;
 };
+// A vocal entry as typed: source (-1 for "*", every state), event, output.
+struct vocal_triple {
+  long source, event, output;
+};
+// The entries of the triples on the operand, as the dialog admits them;
+// false with `why` when the operand cannot be read or a triple is illegal.
+bool vocal_entries_of(const name_slot& operand, const std::vector<vocal_triple>& triples,
+                      quad_list& entries, std::string& why);
 
 // Create, option 1: the automaton as entered (and checked), to be filed.
 struct create_tds_request {
@@ -142,6 +156,9 @@ void run_timed_graph(const timed_graph_request& request);
 void run_sync(const binary_request& request);
 void run_meet(const binary_request& request);
 void run_comp(const binary_request& request);
+// Sync and Meet of request.operands: with two, run_sync and run_meet.
+void run_sync_all(const product_request& request);
+void run_meet_all(const product_request& request);
 void run_supcon(const binary_request& request);
 void run_condat(const binary_request& request);
 void run_supreduce(const binary_request& request);

@@ -106,6 +106,11 @@ void load_configuration(const std::string& ini_path, const std::string& cwd) {
   write_configuration(ini_path);
 }
 
+void read_configuration_only(const std::string& ini_path, const std::string& cwd) {
+  std::string found;
+  if (!read_configuration(ini_path, found)) set_user_directory(joined(cwd, "USER"));
+}
+
 // Replaced whole, never truncated in place: a session starting beside this
 // one reads either the old settings or the new ones. A program directory
 // that cannot be written keeps its file, silently.

@@ -29,6 +29,8 @@ void set_user_directory(const std::string& path);
 // names a directory that no longer exists, sets the user directory and
 // clock_mode, and rewrites the file. A write failure is not reported.
 void load_configuration(const std::string& ini_path, const std::string& cwd);
+// The same without rewriting the file, for the command line.
+void read_configuration_only(const std::string& ini_path, const std::string& cwd);
 // Writes the user directory path and the clock mode; false on failure.
 bool write_configuration(const std::string& ini_path);
 // Main menu C: switches the clock mode; vork.ini is not rewritten here.
