@@ -193,9 +193,15 @@ struct change_parser {
       }
       std::size_t found = next;
       while (found < std::size(parts) && !(parts[found].wanted && next_is(c, parts[found].head))) ++found;
-      if (found == std::size(parts))
-        return fail("\"" + c.text.substr(c.at, 24) + "\" is not a change of an " +
-                    (ads ? "AEdit" : "Edit") + " record in its place");
+      if (found == std::size(parts)) {
+        // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on
+        // "literal" + std::string temporaries.
+        std::string reason = "\"";
+        reason += c.text.substr(c.at, 24);
+        reason += ads ? "\" is not a change of an AEdit record in its place"
+                      : "\" is not a change of an Edit record in its place";
+        return fail(reason);
+      }
       take(c, parts[found].head);
       if (!(this->*parts[found].read)()) return false;
       next = found + 1;

@@ -19,6 +19,7 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/names.h"
+#include "shell/procedure_table.h"
 #include "shell/requests.h"
 #include "shell/startup.h"
 #include "store/io_desff.h"
@@ -263,11 +264,6 @@ constexpr form_of_procedure plain_forms[] = {
     {"Timed_Graph", ".ADS", 1},
 };
 
-std::string lower_case(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string file_of(const std::string& name, const std::string& extension) {
   return bare_name(name) + extension;
 }
@@ -279,7 +275,7 @@ replay_step command_step(const record_parts& parts, const std::vector<std::strin
   replay_step step;
   step.kind = replay_kind::command;
   step.result = parts.result;
-  step.words.push_back(lower_case(parts.procedure));
+  step.words.push_back(command_of_record(parts.procedure)->command);
   for (const std::string& operand : operands) {
     step.words.push_back(operand);
     step.reads.push_back(file_of(operand, extension));
@@ -590,6 +586,10 @@ replay_step parse_record(const std::string& text, const std::string* next) {
   std::string why;
   if (!split_parts(text, parts, why)) return refused(why);
   const std::string& p = parts.procedure;
+  if (p == "Create" || p == "ACreate") return create_step(text, parts, p == "ACreate");
+  if (p == "Vocalize")
+    return refused("a Vocalize record names the vocalized transitions but not their outputs");
+  if (command_of_record(p) == nullptr) return refused("no procedure writes a record \"" + p + "\"");
   for (const form_of_procedure& form : plain_forms)
     if (p == form.procedure) return plain_step(parts, form);
   if (p == "Selfloop" || p == "ASelfloop" || p == "Complement" || p == "AComplement")
@@ -599,9 +599,6 @@ replay_step parse_record(const std::string& text, const std::string* next) {
   if (p == "Isomorph" || p == "AIsomorph" || p == "Nonconflict") return verdict_step(parts);
   if (p == "Localize") return localize_step(parts, next);
   if (p == "Edit" || p == "AEdit") return edit_step(parts, p == "AEdit");
-  if (p == "Create" || p == "ACreate") return create_step(text, parts, p == "ACreate");
-  if (p == "Vocalize")
-    return refused("a Vocalize record names the vocalized transitions but not their outputs");
   return refused("no procedure writes a record \"" + p + "\"");
 }
 
@@ -645,10 +642,10 @@ std::vector<log_record> records_since(long size_before) {
   return split_log(log.substr(static_cast<std::size_t>(size_before)));
 }
 
-// Creates, and the look into an operand, run in the frame with the screen in
-// memory and every prompt answered with Enter.
+// Creates, and the look into an operand, run in the frame on the console of
+// the commands.
 void in_frame(const std::function<void()>& course) {
-  start_memory_console(std::string(16, '\r'));
+  start_command_console();
   try {
     run_procedure(course);
   } catch (const console_end_of_input&) {
@@ -664,7 +661,7 @@ int run_create(const replay_step& step) {
     else
       run_create_ads(create_ads_request{slot_for(step.result, ".ADS"), step.created_ads});
   });
-  return cancelled ? status_refused : status_done;
+  return cancelled || last_outcome() != run_outcome::done ? status_refused : status_done;
 }
 
 bool same_marking(const tds& a, const tds& b) {
