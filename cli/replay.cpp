@@ -2,6 +2,7 @@
 #include "cli/replay.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <new>
 #include <set>
 
 #include "cli/edit_changes.h"
@@ -415,8 +415,7 @@ replay_step verdict_step(const record_parts& parts) {
   if (names.size() != 2 || !names_usable(names, why))
     return refused(why.empty() ? parts.procedure + " compares two automata" : why);
   if (isomorph) std::swap(names[0], names[1]);
-  record_parts verdict = parts;
-  replay_step step = command_step(verdict, names, parts.procedure == "AIsomorph" ? ".ADS" : ".TDS", {}, false);
+  replay_step step = command_step(parts, names, parts.procedure == "AIsomorph" ? ".ADS" : ".TDS", {}, false);
   step.result.clear();
   step.verdict = parts.result == "true" ? 0 : 1;
   return step;
@@ -599,7 +598,7 @@ replay_step parse_record(const std::string& text, const std::string* next) {
   if (p == "Isomorph" || p == "AIsomorph" || p == "Nonconflict") return verdict_step(parts);
   if (p == "Localize") return localize_step(parts, next);
   if (p == "Edit" || p == "AEdit") return edit_step(parts, p == "AEdit");
-  return refused("no procedure writes a record \"" + p + "\"");
+  return refused("replay does not read \"" + p + "\" records");
 }
 
 // --- The replay -------------------------------------------------------------------
@@ -635,11 +634,13 @@ long file_size(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
 }
 
-// The records the run appended to the log of the user directory.
+// The records the run appended to the log of the user directory: only they
+// are read, so a long replay does not read its growing log again each time.
 std::vector<log_record> records_since(long size_before) {
-  std::string log;
-  if (!read_whole(makeit_path(), log) || static_cast<long>(log.size()) < size_before) return {};
-  return split_log(log.substr(static_cast<std::size_t>(size_before)));
+  std::ifstream in(makeit_path(), std::ios::binary);
+  if (!in.seekg(size_before)) return {};
+  const std::string appended{std::istreambuf_iterator<char>(in), {}};
+  return split_log(appended);
 }
 
 // Creates, and the look into an operand, run in the frame on the console of
@@ -758,12 +759,59 @@ struct step_outcome {
 step_outcome not_replayable(const std::string& why) { return {step_outcome::not_replayable, why}; }
 step_outcome differing(const std::string& why) { return {step_outcome::differs, why}; }
 
+// Runs with standard error caught: the report is one line per record, and
+// what a failed run says becomes that line's reason.
+int run_caught(const std::function<int()>& run, std::string& said) {
+  std::fflush(stderr);
+  std::FILE* caught = std::tmpfile();
+  const int saved = caught ? ::dup(STDERR_FILENO) : -1;
+  if (saved < 0 || ::dup2(::fileno(caught), STDERR_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    if (caught) std::fclose(caught);
+    return run();
+  }
+  int status = status_refused;
+  try {
+    status = run();
+  } catch (...) {
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::fclose(caught);
+    throw;
+  }
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::rewind(caught);
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, caught)) > 0;) said.append(buffer, got);
+  std::fclose(caught);
+  return status;
+}
+
+// The lines a failed run said, on one line.
+std::string said_briefly(const std::string& said) {
+  constexpr std::size_t most = 160;
+  std::string brief;
+  for (const std::string& line : lines_of(said)) {
+    if (line.empty()) continue;
+    if (!brief.empty()) brief += "; ";
+    brief += line.starts_with("vork: ") ? line.substr(6) : line;
+  }
+  if (brief.size() > most) brief = brief.substr(0, most - 3) + "...";
+  return brief;
+}
+
 // Compares what the run left with what the log holds.
-step_outcome judged(const replay_step& step, int status, const std::vector<log_record>& originals,
-                    const std::vector<log_record>& remade, bool check, const std::string& log_dir,
-                    const std::vector<bool>& compare) {
-  if (status >= status_usage)
-    return not_replayable("its run failed with status " + std::to_string(status));
+step_outcome judged(const replay_step& step, int status, const std::string& said,
+                    const std::vector<log_record>& originals, const std::vector<log_record>& remade,
+                    bool check, const std::string& log_dir, const std::vector<bool>& compare) {
+  if (status >= status_usage) {
+    const std::string brief = said_briefly(said);
+    return not_replayable("its run failed with status " + std::to_string(status) +
+                          (brief.empty() ? "" : " (" + brief + ")"));
+  }
   if (step.verdict >= 0 && status != step.verdict)
     return differing(std::string("the verdict is now ") + (status == 0 ? "true" : "false"));
   if (remade.size() != originals.size()) return not_replayable("its run wrote no record");
@@ -847,9 +895,11 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
       outcome = not_replayable(why);
     if (outcome.kind == step_outcome::reproduced) {
       const long size_before = file_size(makeit_path());
-      const int status = step.kind == replay_kind::command ? run_command_words(step.words, inner)
-                                                           : run_create(step);
-      outcome = judged(step, status, originals, records_since(size_before), check, log_dir, compare);
+      std::string said;
+      const int status = run_caught(
+          [&] { return step.kind == replay_kind::command ? run_command_words(step.words, inner) : run_create(step); },
+          said);
+      outcome = judged(step, status, said, originals, records_since(size_before), check, log_dir, compare);
       if (status < status_usage) made.insert(step.writes.begin(), step.writes.end());
     }
     static const char* const names[] = {"reproduced", "differs", "not replayable"};

@@ -458,6 +458,7 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
       {"edit", "SUPER", "SUPER", "--changes", "[mark +[1],-[0]],[trans +[0,13,1]],rch"},
       {"nonconflict", "PLANT", "SUPER"},
       {"trim", "PP", "PPT"},
+      {"selfloop", "MACH2", "M2F", "--events", "11", "--forcible", "11"},
   };
   for (const words& w : study) {
     words args = {"-d", user, "-q"};
@@ -499,6 +500,8 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
   const std::size_t at = log.find("PP = Project(PLANT,Null[12,22])");
   ASSERT_NE(at, std::string::npos);
   log.replace(at, 31, "PP = Project(PLANT,Nul[12,22])");
+  // 11 is forcible in M2F only: the run refuses, and says why.
+  log += "X = Sync(MACH1,M2F)  (4,8)  Blocked_events = None  \n\n";
   write_text(user + "/MAKEIT.TXT", log);
   fs::create_directory(dir.file("NONSENSE"));
   run = vork(dir, {"replay", user + "/MAKEIT.TXT", "--into", dir.file("NONSENSE"), "--check"});
@@ -508,7 +511,12 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
       << run.out;
   EXPECT_NE(run.out.find("PPT = Trim(PP)  (1,2): not replayable: PP.TDS was never made"), std::string::npos)
       << run.out;
-  EXPECT_EQ(occurrences(run.out, ": reproduced\n"), static_cast<int>(split_log(log).size()) - 2) << run.out;
+  EXPECT_NE(run.out.find("X = Sync(MACH1,M2F)  (4,8)  Blocked_events = None  : not replayable: its run failed with "
+                         "status 3 (The forcible events of both TDS are not consistent !; Please resolve !)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(occurrences(run.out, ": reproduced\n"), static_cast<int>(split_log(log).size()) - 3) << run.out;
 
   // The log's own directory is never replayed into.
   run = vork(dir, {"replay", user + "/MAKEIT.TXT", "--into", user});
