@@ -388,7 +388,10 @@ int run_script(const std::vector<std::string>& words, const command_settings& se
       in_script = false;
       return status;
     }
-    if (stop_requested()) break;
+    if (stop_requested()) {
+      in_script = false;
+      return status_stopped;
+    }
   }
   in_script = false;
   return first_failure;
