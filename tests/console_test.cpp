@@ -227,6 +227,9 @@ void run_headless(const std::string& input, std::string& keys, std::string& out,
   int in_pipe[2], key_pipe[2];
   ASSERT_EQ(pipe(in_pipe), 0);
   ASSERT_EQ(pipe(key_pipe), 0);
+  // The child exits through stdio: output still buffered here would be
+  // written a second time, into its screen file.
+  std::fflush(nullptr);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
