@@ -67,7 +67,9 @@ TEST(CommandLine, ExitStatusesOneCaseEach) {
     const session s = run_cli(dir.path, c.args);
     EXPECT_EQ(s.status, c.status) << c.args << "\n" << s.err;
     EXPECT_NE(s.err.find(c.err), std::string::npos) << c.args << "\n" << s.err;
-    if (c.status >= 2) EXPECT_EQ(read_text(user + "/MAKEIT.TXT"), before) << c.args;
+    if (c.status >= 2) {
+      EXPECT_EQ(read_text(user + "/MAKEIT.TXT"), before) << c.args;
+    }
   }
   // A record that cannot be logged: the result is there, the status says so.
   fs::rename(user + "/MAKEIT.TXT", user + "/LOG.TXT");
@@ -243,8 +245,9 @@ TEST(CommandLine, HelpVersionAndVorkIniLeftAlone) {
   const session help = run_cli(dir.path, "help");
   EXPECT_EQ(help.status, 0);
   for (const procedure_entry& entry : procedure_table())
-    if (entry.command != nullptr)
+    if (entry.command != nullptr) {
       EXPECT_NE(help.out.find(std::string("  ") + entry.command + " "), std::string::npos) << entry.command;
+    }
   EXPECT_EQ(run_cli(dir.path, "--help").out, help.out);
   const session one = run_cli(dir.path, "help supcon");
   EXPECT_EQ(one.status, 0);
@@ -289,7 +292,9 @@ TEST(CommandLine, CommandsWithoutMenuTwinsDoWhatTheirDialogsDo) {
     const session s = run_cli(dir.path, c.args);
     EXPECT_EQ(s.status, 0) << c.args << "\n" << s.err;
     EXPECT_NE(s.out.find(c.out), std::string::npos) << c.args << "\n" << s.out;
-    if (*c.file != '\0') EXPECT_TRUE(fs::exists(user + "/" + c.file)) << c.args;
+    if (*c.file != '\0') {
+      EXPECT_TRUE(fs::exists(user + "/" + c.file)) << c.args;
+    }
   }
   const session shown = run_cli(dir.path, "-d USER show SUP");
   std::FILE* listing = std::fopen((user + "/SUP.PDS").c_str(), "rb");
@@ -353,8 +358,9 @@ TEST_F(ManyOperands, SyncAndMeetAsTheFoldThroughFiles) {
       const int status = run_command_words(words, command_settings{false, true, false, false});
       EXPECT_EQ(status, fold_done ? 0 : 3) << round;
       EXPECT_EQ(exists(words.back() + ".TDS"), fold_done) << round;
-      if (fold_done)
+      if (fold_done) {
         EXPECT_EQ(read_text(words.back() + ".TDS"), read_text(folded + ".TDS")) << "round " << round << " " << words[0];
+      }
       folds += fold_done;
     }
   }
