@@ -23,6 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// "G3": built by appending, which GCC 12 does not misread (-Wrestrict).
+std::string numbered(const char* prefix, long number) {
+  std::string text = prefix;
+  text += std::to_string(number);
+  return text;
+}
+
 // A copy of the binary in `dir` (vork.ini lies beside it) run with `args`.
 session run_cli(const std::string& dir, const std::string& args, const std::string& limits = "",
                 const std::string& input = "") {
@@ -87,7 +94,7 @@ std::string line_of_machines(const temp_dir& dir, int machines) {
   fs::create_directories(user);
   std::string names;
   for (int i = 0; i < machines; ++i) {
-    const std::string name = "M" + std::to_string(i);
+    const std::string name = numbered("M", i);
     tds m = make_tds(2, {{0, static_cast<uint16_t>(2 * i + 1), 1}, {1, static_cast<uint16_t>(2 * i + 2), 0}});
     m.states[0].status |= marked_flag;
     EXPECT_GT(write_tds(m, 0, user + "/" + name), 0);
@@ -333,7 +340,7 @@ TEST_F(ManyOperands, SyncAndMeetAsTheFoldThroughFiles) {
     const int count = rng.between(3, 5);
     std::vector<std::string> sync_words = {"sync"}, meet_words = {"meet"};
     for (int i = 0; i < count; ++i) {
-      const std::string name = "G" + std::to_string(i);
+      const std::string name = numbered("G", i);
       ASSERT_GT(write_tds(random_operand(rng, i), 0, user_dir + name), 0);
       sync_words.push_back(name);
       meet_words.push_back(name);
@@ -347,13 +354,13 @@ TEST_F(ManyOperands, SyncAndMeetAsTheFoldThroughFiles) {
         if (name[0] == 'F' || name == words.back() + ".TDS") fs::remove(user_dir + name);
       // The fold refuses where forcible events disagree with a product made
       // so far; the command refuses there too.
-      const std::string folded = "F" + std::to_string(count - 2);
+      const std::string folded = numbered("F", count - 2);
       start_memory_console(std::string(64, '\r'));
       run_request<binary_request>(run, {slot_for("G0", ".TDS"), slot_for("G1", ".TDS"), slot_for("F0", ".TDS")});
-      for (int i = 2; i < count && exists("F" + std::to_string(i - 2) + ".TDS"); ++i)
-        run_request<binary_request>(run, {slot_for("F" + std::to_string(i - 2), ".TDS"),
-                                          slot_for("G" + std::to_string(i), ".TDS"),
-                                          slot_for("F" + std::to_string(i - 1), ".TDS")});
+      for (int i = 2; i < count && exists(numbered("F", i - 2) + ".TDS"); ++i)
+        run_request<binary_request>(run, {slot_for(numbered("F", i - 2), ".TDS"),
+                                          slot_for(numbered("G", i), ".TDS"),
+                                          slot_for(numbered("F", i - 1), ".TDS")});
       const bool fold_done = exists(folded + ".TDS");
       const int status = run_command_words(words, command_settings{false, true, false, false});
       EXPECT_EQ(status, fold_done ? 0 : 3) << round;
@@ -377,7 +384,7 @@ TEST_F(ManyOperands, TwelveMachinesWithoutIntermediateFiles) {
   for (int i = 0; i < 12; ++i) {
     tds m = make_tds(2, {{0, static_cast<uint16_t>(10 * (i + 1) + 1), 1}, {1, static_cast<uint16_t>(10 * (i + 1) + 2), 0}});
     m.states[0].status |= marked_flag;
-    const std::string name = "MACH" + std::to_string(i + 1);
+    const std::string name = numbered("MACH", i + 1);
     ASSERT_GT(write_tds(m, 0, user_dir + name), 0);
     words.push_back(name);
   }
