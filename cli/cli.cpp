@@ -25,6 +25,7 @@
 #include "shell/procedure_table.h"
 #include "shell/startup.h"
 #include "store/atomic_file.h"
+#include "store/messages.h"
 
 // Replays a MAKEIT.TXT into a directory (cli/replay.cpp).
 int replay_log(const std::string& log_path, const std::string& into_dir, bool check,
@@ -46,6 +47,15 @@ struct logged_record {
 std::vector<logged_record> records;
 
 void keep_record(const std::string& text, bool logged) { records.push_back({text, logged}); }
+
+// The file layer's messages go to the error stream as worded, some without
+// a line end; the command ends such a line before it says more.
+bool message_line_open = false;
+void note_message(const std::string& text) { message_line_open = !text.empty() && text.back() != '\n'; }
+void end_message_line() {
+  if (message_line_open) std::fputc('\n', stderr);
+  message_line_open = false;
+}
 
 // --- Signals --------------------------------------------------------------------
 
@@ -388,7 +398,10 @@ int run_script(const std::vector<std::string>& words, const command_settings& se
       in_script = false;
       return status;
     }
-    if (stop_requested()) break;
+    if (stop_requested()) {
+      in_script = false;
+      return status_stopped;
+    }
   }
   in_script = false;
   return first_failure;
@@ -448,19 +461,23 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
     start_command_console();
     records.clear();
     set_record_listener(keep_record);
+    set_message_listener(note_message);
     try {
       entry->run(args);
     } catch (const console_end_of_input&) {
       set_record_listener(nullptr);
       stop_console();
+      end_message_line();
       throw command_error{status_refused, name + ": the procedure asked for more than the command gives"};
     } catch (...) {
       set_record_listener(nullptr);
       stop_console();
+      end_message_line();
       throw;
     }
     set_record_listener(nullptr);
     stop_console();
+    end_message_line();
 
     bool verdict_false = false;
     int status = status_of_run(verdict_false);

@@ -184,7 +184,12 @@ void edit_forcible(ads& automaton, edit_log& log, const std::vector<uint16_t>& a
                    const std::vector<uint16_t>& deleted) {
   log.forcible_added.insert(log.forcible_added.end(), added.begin(), added.end());
   log.forcible_deleted.insert(log.forcible_deleted.end(), deleted.begin(), deleted.end());
-  set_forcible_flags(automaton.bounds, added, 1);
+  // Label 0 can reach an ADS only from a file made elsewhere; as tick it
+  // cannot preempt itself, so it never becomes forcible here either.
+  std::vector<uint16_t> forcible;
+  for (uint16_t label : added)
+    if (label != tick_event) forcible.push_back(label);
+  set_forcible_flags(automaton.bounds, forcible, 1);
   set_forcible_flags(automaton.bounds, deleted, 0);
 }
 

@@ -36,9 +36,11 @@ std::string dot_edge_label(diagram_kind kind, unsigned event, unsigned target_vo
   else if (event != blank_label)
     text = std::to_string(event);
   else if (target_vocal < lowest_vocal || target_vocal > highest_vocal)
-    text = " ";
-  if (target_vocal >= lowest_vocal && target_vocal <= highest_vocal)
-    text += "/" + std::to_string(target_vocal);
+    text = ' ';
+  if (target_vocal >= lowest_vocal && target_vocal <= highest_vocal) {
+    text += '/';
+    text += std::to_string(target_vocal);
+  }
   return text;
 }
 

@@ -24,6 +24,8 @@ constexpr int last_break_row = 23;
 constexpr int hint_row = 23;
 // The refusal of tick as a forcible event, above the Esc hint.
 constexpr int tick_note_row = 22;
+// What a numeric field takes, on the hint row after "Press <ESC> to cancel".
+constexpr int field_note_column = 24;
 constexpr int legend_row = 22;
 constexpr int memory_row = 16;
 
@@ -288,9 +290,42 @@ struct number_field {
   long lowest;
   long highest;
   const event_list* list;
+  std::string note;
 };
 
 int decimal_width(long value) { return std::snprintf(nullptr, 0, "%ld", value); }
+
+// The note a field without one of its own gives.
+std::string default_note(const number_field& f) {
+  switch (f.kind) {
+    case number_kind::plain:
+      return range_note("Numbers", f.lowest, f.highest);
+    case number_kind::state_or_all: {
+      std::string note = range_note("States", f.lowest, f.highest);
+      note.pop_back();
+      return note + ", or * for all.";
+    }
+    case number_kind::event_label:
+      return range_note("Event labels", 1, f.highest);
+    case number_kind::listed_event:
+      return "Only the labels listed are taken.";
+    case number_kind::forcible_event:
+      return "Forcible events are the labels listed.";
+    case number_kind::time_bound:
+      return range_note("Time bounds", f.lowest, f.highest);
+  }
+  return {};
+}
+
+void show_field_note(const std::string& note) {
+  const int row = screen.row, column = screen.column;
+  screen.row = hint_row;
+  screen.column = field_note_column;
+  for (char c : note.substr(0, screen_cols - field_note_column)) store_char(c);
+  screen.row = row;
+  screen.column = column;
+  show_screen();
+}
 
 bool accepted(const number_field& f, const std::string& text) {
   switch (f.kind) {
@@ -314,30 +349,57 @@ long ask_field(int& key, const number_field& f) {
   const int start_row = screen.row, start_column = screen.column;
   const int width = std::max(decimal_width(f.lowest), decimal_width(f.highest));
   std::string text;
+  // Set by the first refusal; the hint row carries the note from then on,
+  // and gets its plain hint back when the field ends.
+  bool noted = false;
+  auto refuse = [&] {
+    ring_bell();
+    noted = true;
+  };
+  auto end = [&](long result) {
+    if (noted) esc_hint();
+    return result;
+  };
   for (;;) {
     screen.row = start_row;
     screen.column = start_column;
     blank_cells(start_row, start_column);
     for (char c : text) store_char(c);
     esc_hint();
+    if (noted) show_field_note(f.note.empty() ? default_note(f) : f.note);
     key = read_key();
+    // A separator between numbers typed on one line: it ends the number,
+    // and before any digit it separates nothing.
+    if (key == ' ' || key == ',') {
+      if (text.empty()) continue;
+      key = key_enter;
+    }
     const bool room = static_cast<int>(text.size()) < width;
     if (key >= '0' && key <= '9') {
-      if (room) text += static_cast<char>(key);
+      if (room)
+        text += static_cast<char>(key);
+      else
+        refuse();
     } else if (key == '-') {
-      if (room && text.empty() && f.kind != number_kind::time_bound) text += '-';
+      if (room && text.empty() && f.kind != number_kind::time_bound)
+        text += '-';
+      else
+        refuse();
     } else if (key == '*') {
-      if (room && f.kind == number_kind::state_or_all) text += '*';
+      if (room && f.kind == number_kind::state_or_all)
+        text += '*';
+      else
+        refuse();
     } else if (key == key_backspace) {
       if (!text.empty()) text.pop_back();
     } else if (key == key_esc) {
-      return 0;
+      return end(0);
     } else if (key == key_enter) {
       if (f.kind == number_kind::state_or_all && text == "*") {
         key = '*';
-        return 0;
+        return end(0);
       }
-      if (f.kind == number_kind::time_bound && text.empty()) return 0;
+      if (f.kind == number_kind::time_bound && text.empty()) return end(0);
       if (f.kind == number_kind::forcible_event && !text.empty() && text != "-" &&
           std::strtol(text.c_str(), nullptr, 10) == 0) {
         const int row = screen.row, column = screen.column;
@@ -351,36 +413,46 @@ long ask_field(int& key, const number_field& f) {
       if (accepted(f, text)) {
         if (f.kind == number_kind::forcible_event) clear_row(tick_note_row);
         if (f.kind == number_kind::time_bound) key = '0';
-        return std::strtol(text.c_str(), nullptr, 10);
+        return end(std::strtol(text.c_str(), nullptr, 10));
       }
+      // Enter on an empty field waits for a number, as it always has.
+      if (!text.empty()) refuse();
+    } else {
+      refuse();
     }
   }
 }
 
 }  // namespace
 
-long ask_number(int& key, long lowest, long highest) {
-  return ask_field(key, {number_kind::plain, lowest, highest, nullptr});
+std::string range_note(const std::string& what, long lowest, long highest) {
+  char range[64];
+  std::snprintf(range, sizeof range, " are %ld to %ld.", lowest == -1 ? 0 : lowest, highest);
+  return what + range;
 }
 
-long ask_state_or_all(int& key, long highest) {
-  return ask_field(key, {number_kind::state_or_all, -1, highest, nullptr});
+long ask_number(int& key, long lowest, long highest, const std::string& note) {
+  return ask_field(key, {number_kind::plain, lowest, highest, nullptr, note});
 }
 
-long ask_event_label(int& key) {
-  return ask_field(key, {number_kind::event_label, -1, max_user_event, nullptr});
+long ask_state_or_all(int& key, long highest, const std::string& note) {
+  return ask_field(key, {number_kind::state_or_all, -1, highest, nullptr, note});
 }
 
-long ask_listed_event(int& key, long highest, const event_list& list) {
-  return ask_field(key, {number_kind::listed_event, -1, highest, &list});
+long ask_event_label(int& key, const std::string& note) {
+  return ask_field(key, {number_kind::event_label, -1, max_user_event, nullptr, note});
 }
 
-long ask_forcible_event(int& key, long highest, const event_list& list) {
-  return ask_field(key, {number_kind::forcible_event, -1, highest, &list});
+long ask_listed_event(int& key, long highest, const event_list& list, const std::string& note) {
+  return ask_field(key, {number_kind::listed_event, -1, highest, &list, note});
 }
 
-long ask_time_bound(int& key, long lowest) {
-  return ask_field(key, {number_kind::time_bound, lowest, max_time_bound, nullptr});
+long ask_forcible_event(int& key, long highest, const event_list& list, const std::string& note) {
+  return ask_field(key, {number_kind::forcible_event, -1, highest, &list, note});
+}
+
+long ask_time_bound(int& key, long lowest, const std::string& note) {
+  return ask_field(key, {number_kind::time_bound, lowest, max_time_bound, nullptr, note});
 }
 
 int read_answer_key() {

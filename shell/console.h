@@ -84,15 +84,30 @@ int upper_key(int key);  // a-z as A-Z, every other key as it is
 // Line editor: upper-cases unless keep_case (the user-directory field).
 int edit_line(std::string& text, int max_length, bool keep_case = false);
 
-// Numeric prompts: the key output holds 27 on Esc (result 0).
-long ask_number(int& key, long lowest, long highest);
-long ask_state_or_all(int& key, long highest);  // "*" gives key '*' and 0
-long ask_event_label(int& key);                 // -1 or 1..999
-long ask_listed_event(int& key, long highest, const event_list& list);
+// Numeric prompts: the key output holds 27 on Esc (result 0). A blank or a
+// comma ends the number as Enter does (on an empty field it is passed over),
+// so that a list typed on one line is read as meant. A key the field cannot
+// take (a digit past its width, a letter) and a number it refuses ring the
+// bell and put `note`, what the field takes, on the hint row after the Esc
+// hint, until the field ends; an empty `note` stands for one made from the
+// range. What the field holds is never changed by a refused key.
+long ask_number(int& key, long lowest, long highest, const std::string& note = {});
+// "*" gives key '*' and 0.
+long ask_state_or_all(int& key, long highest, const std::string& note = {});
+long ask_event_label(int& key, const std::string& note = {});  // -1 or 1..999
+long ask_listed_event(int& key, long highest, const event_list& list,
+                      const std::string& note = {});
 // ask_listed_event for forcible events: 0 is refused with a note above the
 // Esc hint (tick cannot preempt itself), and asked again.
-long ask_forcible_event(int& key, long highest, const event_list& list);
-long ask_time_bound(int& key, long lowest);     // Enter on empty: key 13, result 0
+long ask_forcible_event(int& key, long highest, const event_list& list,
+                        const std::string& note = {});
+// Enter on empty: key 13, result 0.
+long ask_time_bound(int& key, long lowest, const std::string& note = {});
+// "States are 0 to 12.": the note of a field from `lowest` to `highest`,
+// where a lowest of -1 (the answer that quits) is left unsaid.
+std::string range_note(const std::string& what, long lowest, long highest);
+// The note of the option screens (Create's unlisted option 3 stays unsaid).
+inline const std::string option_note = "Options are 1 and 2.";
 bool in_range(const std::string& text, long lowest, long highest);
 bool in_list(const event_list& list, const std::string& text);
 

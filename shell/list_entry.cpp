@@ -100,7 +100,8 @@ bool enter_labels(event_list& labels, list_fields& fields, const std::function<v
   for (;;) {
     place_field(fields, redraw);
     int key = 0;
-    long label = tick_allowed ? ask_number(key, -1, max_user_event) : ask_event_label(key);
+    long label = tick_allowed ? ask_number(key, -1, max_user_event, tds_label_note())
+                              : ask_event_label(key);
     if (escaped(key)) return false;
     if (label == -1) return true;
     insert_event(labels, static_cast<uint16_t>(label));
@@ -252,7 +253,9 @@ bool enter_rows(int heading_rows, const std::function<void()>& heading,
 
 long ask_bound_or_default(int& key, long lowest, long default_value) {
   const int row = cursor_row(), column = cursor_column();
-  long bound = ask_time_bound(key, lowest);
+  // Only an upper bound defaults to infinity.
+  const char* what = default_value == max_time_bound ? "Upper time bounds" : "Lower time bounds";
+  long bound = ask_time_bound(key, lowest, range_note(what, lowest, max_time_bound));
   if (key == key_esc) return 0;
   if (key == key_enter) bound = default_value;
   show_default(key, row, column, bound);
@@ -288,13 +291,17 @@ void vocal_heading(const std::string& name) {
              "To quit, enter -1 for State.", ""});
 }
 
-std::function<long(int&, const std::vector<long>&)> number_in(long lowest, long highest) {
-  return [lowest, highest](int& key, const std::vector<long>&) {
-    return ask_number(key, lowest, highest);
+}  // namespace
+
+std::string tds_label_note() { return range_note("Event labels", -1, max_user_event); }
+
+std::function<long(int&, const std::vector<long>&)> number_in(const std::string& what,
+                                                              long lowest, long highest) {
+  return [note = range_note(what, lowest, highest), lowest, highest](int& key,
+                                                                    const std::vector<long>&) {
+    return ask_number(key, lowest, highest, note);
   };
 }
-
-}  // namespace
 
 bool marker_entry(state_array& states, const std::string& name) {
   new_line();
@@ -324,13 +331,14 @@ bool transition_entry(state_array& states, transition_labels labels, const std::
   transition_heading(name, labels);
   esc_hint();
   const long highest = static_cast<long>(states.size()) - 1;
-  std::function<long(int&, const std::vector<long>&)> ask_label = number_in(-1, max_user_event);
+  std::function<long(int&, const std::vector<long>&)> ask_label =
+      number_in("Event labels", -1, max_user_event);
   if (labels == transition_labels::without_tick)
     ask_label = [](int& key, const std::vector<long>&) { return ask_event_label(key); };
   return enter_rows(transition_heading_rows, [&] { transition_heading(name, labels); },
-                    {{0, "Source State:  ", number_in(-1, highest)},
+                    {{0, "Source State:  ", number_in("States", -1, highest)},
                      {25, "Event Label:  ", ask_label},
-                     {50, "Target State:  ", number_in(-1, highest)}},
+                     {50, "Target State:  ", number_in("States", -1, highest)}},
                     [&](const std::vector<long>& t) {
                       // An exact duplicate is dropped without a word.
                       insert_tran(states[static_cast<std::size_t>(t[0])].trans,
@@ -344,7 +352,8 @@ bool vocal_entry(state_array& states, const std::string& name) {
   esc_hint();
   const long highest = static_cast<long>(states.size()) - 1;
   return enter_rows(vocal_heading_rows, [&] { vocal_heading(name); },
-                    {{0, "State:  ", number_in(-1, highest)}, {20, "Output:  ", number_in(10, 99)}},
+                    {{0, "State:  ", number_in("States", -1, highest)},
+                     {20, "Output:  ", number_in("Vocal outputs", 10, 99)}},
                     [&](const std::vector<long>& v) {
                       set_vocal_field(states[static_cast<std::size_t>(v[0])],
                                       static_cast<unsigned>(v[1]));

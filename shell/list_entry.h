@@ -106,6 +106,13 @@ bool enter_rows(int heading_rows, const std::function<void()>& heading,
 // `default_value`, which is then shown in it. The key output is 27 after Esc.
 long ask_bound_or_default(int& key, long lowest, long default_value);
 
+// "Event labels are 0 to 999.": what a label field that takes tick says.
+std::string tds_label_note();
+// A field of an entry row taking `lowest` to `highest`, which says so
+// (range_note) with `what` when a key or a number is refused.
+std::function<long(int&, const std::vector<long>&)> number_in(const std::string& what,
+                                                              long lowest, long highest);
+
 // Create's entry of an automaton of known size: marker states side by side
 // ("*" marks all), transitions one to a row, vocal states one to a row. Each
 // gives false after Esc, which sets `cancelled`; `name` heads redrawn screens.

@@ -100,7 +100,9 @@ std::string format_long(const char* format, long a, long b) {
 }
 
 std::string join_numbers(const std::string& head, const std::vector<long>& values) {
-  return "," + list_part(head, values);
+  std::string out(1, ',');
+  out += list_part(head, values);
+  return out;
 }
 
 // Marker and vocal parts shared by the Create and ACreate records.

@@ -40,12 +40,12 @@ bool ask_pairs(label_pairs& pairs) {
     int key = 0;
     set_cursor(1, row + 1);
     put_text("Old value:  ");
-    const long old_label = ask_number(key, -1, max_user_event);
+    const long old_label = ask_number(key, -1, max_user_event, tds_label_note());
     if (escaped(key)) return false;
     if (old_label == -1) return true;
     set_cursor(new_value_column + 1, row + 1);
     put_text("New value:  ");
-    const long new_label = ask_number(key, -1, max_user_event);
+    const long new_label = ask_number(key, -1, max_user_event, tds_label_note());
     if (escaped(key)) return false;
     if (new_label == -1) return true;
     insert_pair(pairs, static_cast<int32_t>(old_label), static_cast<int32_t>(new_label));

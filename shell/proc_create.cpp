@@ -40,10 +40,10 @@ long option_screen(const automaton_form<A>& k) {
   long option;
   if (k.templ == template_kind::ats) {
     put_text("Please choose Option 1, or 2 ....  ");
-    option = ask_number(key, 1, 3);
+    option = ask_number(key, 1, 3, option_note);
   } else {
     put_text("Please choose Option 1 or 2 ....  ");
-    option = ask_number(key, 1, 2);
+    option = ask_number(key, 1, 2, option_note);
   }
   if (escaped(key)) return 0;
   return option;
@@ -162,7 +162,7 @@ void interactive_entry(state_array& states, entry_kind kind, const std::string& 
   put_text("Enter total number of states...  ");
   esc_hint();
   int key = 0;
-  long count = ask_number(key, 0, max_entry_states);
+  long count = ask_number(key, 0, max_entry_states, range_note("State counts", 0, max_entry_states));
   if (escaped(key)) return;
   if (count == 0) return;
   resize_states(states, static_cast<int32_t>(count));

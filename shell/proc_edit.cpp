@@ -75,11 +75,14 @@ std::string format_text(const char* format, const std::string& name) {
   return text.data();
 }
 
-std::function<long(int&, const std::vector<long>&)> number_in(long lowest, long highest) {
-  return [lowest, highest](int& key, const std::vector<long>&) {
-    return ask_number(key, lowest, highest);
+// An output field: 1 to 9 pass the field and are refused by the dialog.
+std::function<long(int&, const std::vector<long>&)> output_in() {
+  return [](int& key, const std::vector<long>&) {
+    return ask_number(key, -1, max_user_event, "Outputs are 0 (silent) or 10 to 999.");
   };
 }
+
+std::string edit_state_note() { return range_note("States", -1, max_edit_state); }
 
 // Lines of instructions above an entry, begun on a cleared screen when
 // little room is left. When the entries reach the bottom the lines are
@@ -164,7 +167,7 @@ struct edit_dialog {
     if constexpr (std::is_same_v<A, ads>)
       return [](int& key, const std::vector<long>&) { return ask_event_label(key); };
     else
-      return number_in(-1, max_user_event);
+      return number_in("Event labels", -1, max_user_event);
   }
 
   std::vector<row_field> transition_fields(long highest_source, long highest_target) const {
@@ -174,7 +177,7 @@ struct edit_dialog {
                return key == '*' ? all_entry : state;
              }},
             {25, "Event label:  ", event_field()},
-            {50, "Target state:  ", number_in(-1, highest_target)}};
+            {50, "Target state:  ", number_in("States", -1, highest_target)}};
   }
 
   void transitions() {
@@ -243,17 +246,23 @@ struct edit_dialog {
     const event_list used = used_events(states());
     const std::vector<uint16_t> added = labels_entered(
         {{format_text("Enter new forcible events of %s (type -1 to quit):", name())}},
-        [&](int& key) { return ask_listed_event(key, max_edit_state, used); });
+        [&](int& key) {
+          return ask_listed_event(key, max_edit_state, used,
+                                  "Forcible events are labels on transitions, not 0.");
+        });
     entry_text old_text{{"Enter old forcible events to delete (type -1 to quit):"}};
     std::vector<uint16_t> deleted;
     if constexpr (std::is_same_v<A, tds>)
       deleted = labels_entered(old_text, [&](int& key) {
-        return ask_listed_event(key, max_edit_state, automaton.forcible);
+        return ask_listed_event(key, max_edit_state, automaton.forcible,
+                                "Only forcible events can be deleted.");
       });
     else
       // Any label may be named, but only labels: a larger number would be
       // taken modulo 2^16 for some other label.
-      deleted = labels_entered(old_text, [](int& key) { return ask_number(key, -1, max_user_event); });
+      deleted = labels_entered(old_text, [](int& key) {
+        return ask_number(key, -1, max_user_event, tds_label_note());
+      });
     edit_forcible(automaton, log, added, deleted);
     script().forcible_added = added;
     script().forcible_deleted = deleted;
@@ -279,8 +288,7 @@ struct edit_dialog {
       uniform.show();
       std::vector<pair_entry> pairs;
       entered(enter_rows(uniform.rows(), [&] { put_lines(uniform.lines); },
-                         {{0, "Old output:  ", number_in(-1, max_user_event)},
-                          {25, "New output:  ", number_in(-1, max_user_event)}},
+                         {{0, "Old output:  ", output_in()}, {25, "New output:  ", output_in()}},
                          [&](const std::vector<long>& v) {
                            if (illegal_output(v[0]) || illegal_output(v[1]))
                              illegal_vocalization();
@@ -295,8 +303,8 @@ struct edit_dialog {
                               "To make State silent, enter Output 0.", "Type -1 to quit:"}};
     outputs.show();
     entered(enter_rows(outputs.rows(), [&] { put_lines(outputs.lines); },
-                       {{0, " State:  ", number_in(-1, max_edit_state)},
-                        {25, "Vocal Output:  ", number_in(-1, max_user_event)}},
+                       {{0, " State:  ", number_in("States", -1, max_edit_state)},
+                        {25, "Vocal Output:  ", output_in()}},
                        [&](const std::vector<long>& v) {
                          if (illegal_output(v[1])) return illegal_vocalization();
                          set_edit_output(states(), log, static_cast<int32_t>(v[0]),
@@ -324,7 +332,7 @@ struct edit_dialog {
         text.rows(), [&] { put_lines(text.lines); },
         {{0, " Event:  ",
           [&](int& key, const std::vector<long>&) {
-            return ask_listed_event(key, max_user_event, used);
+            return ask_listed_event(key, max_user_event, used, "Events are labels on transitions.");
           }},
          {20, "Low:  ", [](int& key, const std::vector<long>&) { return ask_bound_or_default(key, 0, 0); }},
          {40, "Upper:  ",
@@ -354,7 +362,7 @@ struct edit_dialog {
     for (;;) {
       put_text("Please enter the new initial state ....  ");
       int key = 0;
-      long state = asked(ask_number(key, -1, max_edit_state), key);
+      long state = asked(ask_number(key, -1, max_edit_state, edit_state_note()), key);
       next_row();
       if (is_kept_state(states(), deleted, static_cast<int32_t>(state))) {
         script().new_initial = static_cast<int32_t>(state);
@@ -382,7 +390,7 @@ struct edit_dialog {
     for (;;) {
       continue_screen();
       int key = 0;
-      const long state = asked(ask_number(key, -1, max_edit_state), key);
+      const long state = asked(ask_number(key, -1, max_edit_state, edit_state_note()), key);
       next_row();
       if (state == -1) return;
       const int32_t s = static_cast<int32_t>(state);

@@ -103,12 +103,13 @@ bool ask_triples(const state_array& states, vocal_list& entries) {
     if (!all && source == -1) return true;
     set_cursor(event_column + 1, row + 1);
     put_text("Event:  ");
-    const long event = ask_number(key, -1, max_user_event);
+    const long event = ask_number(key, -1, max_user_event, tds_label_note());
     if (escaped(key)) return false;
     if (event == -1) return true;
     set_cursor(output_column + 1, row + 1);
     put_text("Target state vocal output:  ");
-    const long output = ask_number(key, -1, max_vocal_output);
+    const long output = ask_number(key, -1, max_vocal_output,
+                                   range_note("Vocal outputs", min_vocal_output, max_vocal_output));
     if (escaped(key)) return false;
     if (output == -1) return true;
     set_cursor(1, row + 1);

@@ -42,7 +42,8 @@ bool ask_excluded_pairs(const std::string& kind, pair_list& pairs) {
     for (int k = 0; k < 2; ++k) {
       set_cursor(1 + k * pair_second_column, row + 1);
       int key = 0;
-      pair[k] = ask_number(key, -1, max_template_states);
+      pair[k] = ask_number(key, -1, max_template_states,
+                           range_note("States", -1, max_template_states));
       if (key == key_esc) {
         cancelled = 1;
         return false;

@@ -224,7 +224,7 @@ void file_templates(const automaton_form<A>& form, void (*run_one)(const file_te
   const template_texts texts = texts_of(form);
   show_options(texts);
   int key = 0;
-  long option = ask_number(key, 1, 2);
+  long option = ask_number(key, 1, 2, option_note);
   if (key == key_esc) {
     cancelled = 1;
   } else if (option == 1) {

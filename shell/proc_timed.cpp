@@ -98,7 +98,9 @@ std::string pairs_record(const std::vector<int32_t>& correspondence) {
   for (std::size_t i = 0; i < correspondence.size(); ++i)
     if (correspondence[i] != static_cast<int32_t>(i))
       pairs.emplace_back(static_cast<long>(i), correspondence[i]);
-  return ";" + pairs_part(pairs);
+  std::string out(1, ';');
+  out += pairs_part(pairs);
+  return out;
 }
 
 template <class A>

@@ -78,6 +78,15 @@ TEST(ConsolePrompts, AcceptanceRules) {
       {"bound: empty Enter is the default", prompt::time_bound, 5, 0, "\r", 13, 0},
       {"bound 0 with lowest 0", prompt::time_bound, 0, 0, "0\r", '0', 0},
       {"bound 0 with lowest 5", prompt::time_bound, 5, 0, "0\r", 13, no_answer},
+      {"a blank ends the number", prompt::number, 0, 99, "12 ", 13, 12},
+      {"a comma ends the number", prompt::number, 0, 99, "12,", 13, 12},
+      {"blanks and commas before a digit pass over", prompt::number, 0, 99, " , 7\r", 13, 7},
+      {"a blank ends -1", prompt::number, -1, 99, "-1 ", 13, -1},
+      {"a refused number stays after a blank", prompt::number, 1, 3, "4 ", 13, no_answer},
+      {"* and a blank: all", prompt::state_or_all, 0, 12, "* ", '*', 0},
+      {"a bound ended by a blank sets key '0'", prompt::time_bound, 0, 0, "7,", '0', 7},
+      {"a blank is no empty Enter in a bound", prompt::time_bound, 5, 0, " ", ' ', no_answer},
+      {"a listed label ended by a comma", prompt::listed_event, 0, 999, "5,", 13, 5},
   };
   for (const auto& c : cases) {
     start_memory_console(c.keys);
@@ -100,6 +109,49 @@ TEST(ConsolePrompts, FieldShowsTextAndHint) {
   EXPECT_EQ(screen_row(0), "Size:  12");
   EXPECT_EQ(screen_row(23), "Press <ESC> to cancel");
   EXPECT_EQ(cursor_column(), 9);
+}
+
+// After a refusal the hint row says what the field takes until the field
+// ends, and nothing refused reaches the field.
+TEST(ConsolePrompts, RefusalsNoteWhatTheFieldTakes) {
+  const std::string hint = "Press <ESC> to cancel";
+  start_memory_console("1x2");
+  put_text("Size:  ");
+  int key;
+  EXPECT_THROW(ask_number(key, 0, 12, range_note("States", -1, 12)), console_end_of_input);
+  EXPECT_EQ(screen_row(0), "Size:  12");
+  EXPECT_EQ(screen_row(23), hint + "   States are 0 to 12.");
+  start_memory_console("13\r\b\r");
+  EXPECT_EQ(ask_number(key, 0, 12), 1);
+  EXPECT_EQ(screen_row(23), hint) << "the plain hint is back";
+  const event_list listed = {2, 5};
+  const struct {
+    const char* keys;
+    std::string note;
+  } defaults[] = {
+      {"1000", "Numbers are 0 to 999."},
+      {"1*\r", "States are 0 to 12, or * for all."},
+      {"0\r", "Event labels are 1 to 999."},
+      {"3\r", "Only the labels listed are taken."},
+      {"U", "Time bounds are 5 to 1000."},
+  };
+  for (int k = 0; k < 5; ++k) {
+    start_memory_console(defaults[k].keys);
+    try {
+      if (k == 0) ask_number(key, -1, 999);
+      if (k == 1) ask_state_or_all(key, 12);
+      if (k == 2) ask_event_label(key);
+      if (k == 3) ask_listed_event(key, 999, listed);
+      if (k == 4) ask_time_bound(key, 5);
+    } catch (const console_end_of_input&) {
+    }
+    EXPECT_EQ(screen_row(23), hint + "   " + defaults[k].note) << defaults[k].keys;
+  }
+  // Tick at the forcible entry keeps its own note above the hint.
+  start_memory_console("0\r");
+  EXPECT_THROW(ask_forcible_event(key, 999, listed), console_end_of_input);
+  EXPECT_EQ(screen_row(22), "Tick (event 0) cannot be forcible; enter another label.");
+  EXPECT_EQ(screen_row(23), hint);
 }
 
 struct edit_case {
@@ -227,6 +279,9 @@ void run_headless(const std::string& input, std::string& keys, std::string& out,
   int in_pipe[2], key_pipe[2];
   ASSERT_EQ(pipe(in_pipe), 0);
   ASSERT_EQ(pipe(key_pipe), 0);
+  // The child exits through stdio: output still buffered here would be
+  // written a second time, into its screen file.
+  std::fflush(nullptr);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -13,7 +13,10 @@ std::string rows(const std::vector<uint64_t>& start, const std::vector<int32_t>&
   std::string out;
   for (std::size_t s = 0; s + 1 < start.size(); ++s) {
     out += std::to_string(s) + ":";
-    for (uint64_t k = start[s]; k < start[s + 1]; ++k) out += " " + std::to_string(to[k]);
+    for (uint64_t k = start[s]; k < start[s + 1]; ++k) {
+      out += ' ';
+      out += std::to_string(to[k]);
+    }
     out += ";";
   }
   return out;

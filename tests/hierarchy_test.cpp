@@ -86,6 +86,7 @@ struct vocalize_case {
   std::vector<quad_entry> entries;
   const char* expected;
   const char* expected_entries;
+  std::vector<int32_t> marked = {};
 };
 
 TEST(VocalizeTest, CopiesPerTargetAndOutput) {
@@ -105,9 +106,12 @@ TEST(VocalizeTest, CopiesPerTargetAndOutput) {
        "0:1>1 | 1(10):3>2 | 2(20):5>0 | ", "[0,1,1,10][1,3,2,20][3,3,2,20]"},
       {"vocalizing an entry of state 0 keeps 0 initial", 2, {{0, 1, 1}, {1, 2, 0}},
        {{1, 2, 0, 15}}, "0:1>1 | 1:2>2 | 2(15):1>1 | ", "[1,2,0,15]"},
+      {"the copy of a marked target is marked, beside the target it was copied from", 2,
+       {{0, 1, 1}, {0, 3, 1}, {1, 2, 0}}, {{0, 1, 1, 20}}, "0:1>2 3>1 | 1*:2>0 | 2(20)*:2>0 | ",
+       "[0,1,1,20]", {1}},
   };
   for (const vocalize_case& c : cases) {
-    state_array states = make_states(c.n, c.edges);
+    state_array states = make_states(c.n, c.edges, c.marked);
     vocal_list entries = entries_of(c.entries);
     vocalize_core(states, entries);
     EXPECT_EQ(vocal_text(states), c.expected) << c.rule;

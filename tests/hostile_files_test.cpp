@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -133,6 +134,8 @@ struct child {
 child start_vork(const std::string& dir, const std::string& name, const std::string& keys) {
   write_text(dir + "/" + name + ".keys", keys);
   child c;
+  // freopen flushes what the child inherited unwritten: flush it here once.
+  std::fflush(nullptr);
   c.pid = ::fork();
   if (c.pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);

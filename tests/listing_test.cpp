@@ -136,6 +136,25 @@ TEST(TextListing, TimerSectionOnlyForTimedGraphs) {
   EXPECT_EQ(ps_of("C", a).find("timer"), std::string::npos);
 }
 
+// A timer line breaks after the fourth, ninth, ... timer only when more
+// follow: exactly 4 and exactly 9 timers end without an empty continuation.
+TEST(TextListing, TimerLinesBreakOnlyWhenMoreFollow) {
+  tds a = make_tds(2, {{0, 1, 1}});
+  for (uint16_t e = 1; e <= 4; ++e) a.states[0].timers.push_back({e, 3});
+  for (uint16_t e = 1; e <= 9; ++e) a.states[1].timers.push_back({e, 3});
+  a.states[0].has_timers = a.states[1].has_timers = true;
+  auto timers = [](int from, int to) {
+    std::string text;
+    for (int e = from; e <= to; ++e) text += "[    " + std::to_string(e) + ",     3]  ";
+    return text;
+  };
+  EXPECT_NE(text_of("C", a).find("\nstate and timer information:       \n"
+                                 "    0  :      0  " + timers(1, 4) + "\n\n"
+                                 "    1  :      0  " + timers(1, 4) + "\n\n" + timers(5, 9) +
+                                 "\n\n\n\n# transitions: 1"),
+            std::string::npos);
+}
+
 TEST(TextListing, AdsWithAnOddNumberOfTimeBounds) {
   ads a;
   a.states = make_states(2, {{0, 1, 1}, {1, 2, 0}, {1, 3, 0}});

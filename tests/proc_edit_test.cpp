@@ -580,4 +580,33 @@ TEST_F(ProcEditTest, RequestRunsWithoutItsDialog) {
                              4));
 }
 
+// The dialog never offers tick as forcible; a request that names it anyway
+// leaves tick as it was in both forms, and the other labels are applied.
+TEST_F(ProcEditTest, RequestMakingTickForcibleIsRefused) {
+  tds g = make_tds(2, {{0, 0, 1}, {0, 2, 1}, {1, 0, 0}});
+  ASSERT_GT(write_tds(g, 0, user_dir + "G"), 0);
+  edit_request request{slot_for("G", ".TDS"), slot_for("R", ".TDS"), {}};
+  request.script.forcible_added = {0, 2};
+  start_memory_console("\r");
+  run_request<edit_request>(run_edit_tds, request);
+  tds result;
+  int32_t code = 0;
+  ASSERT_EQ(read_tds(result, code, user_dir + "R"), 1);
+  EXPECT_EQ(result.forcible, (event_list{2}));
+
+  // An ADS from elsewhere whose transitions carry label 0, with a bound for it.
+  ads a;
+  a.states = make_states(2, {{0, 0, 1}, {0, 2, 1}});
+  a.bounds = {{0, 0, 1000, 0}, {2, 1, 5, 0}};
+  ASSERT_GT(write_ads(a, 0, user_dir + "A"), 0);
+  edit_request ads_request{slot_for("A", ".ADS"), slot_for("S", ".ADS"), {}};
+  ads_request.script.forcible_added = {0, 2};
+  start_memory_console("\r");
+  run_request<edit_request>(run_edit_ads, ads_request);
+  const ads edited = read_ads_result("S");
+  ASSERT_EQ(edited.bounds.size(), 2u);
+  EXPECT_EQ(edited.bounds[0].forcible, 0) << "tick";
+  EXPECT_EQ(edited.bounds[1].forcible, 1) << "label 2";
+}
+
 }  // namespace

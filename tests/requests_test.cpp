@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "cli/cli.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -199,6 +200,39 @@ TEST_F(RequestsTest, EveryProcedureFromItsRequestAsFromItsKeys) {
              run_mutex_ads, {ads_slot("TMACH1"), ads_slot("TMACH2"), ads_slot("R"), {{1, 1}}});
        }},
   };
+  // The same answers as words of the command line; the cases without words
+  // (Create and its templates) have no command.
+  const std::map<std::string, std::vector<std::string>> command_words = {
+      {"Trim", {"trim", "PLANT", "R"}},
+      {"ATrim", {"atrim", "TPLANT", "TPLANT"}},
+      {"Recode", {"recode", "SUPER", "R"}},
+      {"ARecode", {"arecode", "TPLANT", "R"}},
+      {"Minstate", {"minstate", "SUPER", "R"}},
+      {"Timed_Graph", {"timed_graph", "TPLANT", "R", "--mark-all"}},
+      {"Sync", {"sync", "MACH1", "BUF1", "R"}},
+      {"Meet", {"meet", "PLANT", "BUF1", "R"}},
+      {"Comp", {"comp", "TMACH2", "TMACH1", "R"}},
+      {"Supcon", {"supcon", "PLANT", "BUF1", "R"}},
+      {"Condat", {"condat", "PLANT", "SUPER", "R"}},
+      {"Supreduce", {"supreduce", "PLANT", "SUPER", "R"}},
+      {"Localize", {"localize", "PLANT", "SUPER", "R", "T", "--events", "11"}},
+      {"Isomorph", {"isomorph", "SUPER", "PLANT"}},
+      {"AIsomorph", {"aisomorph", "TMACH1", "TMACH1"}},
+      {"Nonconflict", {"nonconflict", "PLANT", "BUF1"}},
+      {"Project", {"project", "PLANT", "R", "--image", "11,21"}},
+      {"FD one", {"file", "MACH1", "R"}},
+      {"AFD one", {"file", "TMACH1"}},
+      {"FD all", {"file-all", "--tds"}},
+      {"Convert", {"convert", "PLANT", "R", "--pairs", "21:11"}},
+      {"Allevents", {"allevents", "PLANT", "R"}},
+      {"Supnorm", {"supnorm", "BUF1", "PLANT", "R", "--null=22"}},
+      {"Selfloop", {"selfloop", "MACH1", "R", "--events", "0,13", "--forcible", "13"}},
+      {"ASelfloop", {"aselfloop", "TMACH1", "R", "--events", "13", "--bounds", "13:2:1000", "--forcible", "13"}},
+      {"Complement", {"complement", "MACH1", "R", "--events", "99"}},
+      {"AComplement", {"acomplement", "TMACH1", "R", "--events", "13", "--bounds", "13:2:1000"}},
+      {"Mutex", {"mutex", "MACH1", "MACH2", "R", "--pairs", "1:1"}},
+      {"AMutex", {"amutex", "TMACH1", "TMACH2", "R", "--pairs", "1:1"}},
+  };
   const directory_state start = snapshot();
   for (const request_case& c : cases) {
     restore(start);
@@ -218,6 +252,12 @@ TEST_F(RequestsTest, EveryProcedureFromItsRequestAsFromItsKeys) {
       ADD_FAILURE() << c.name << ": the run asked for more keys\n" << screen_text();
     }
     EXPECT_EQ(snapshot(), by_keys) << c.name;
+    const auto words = command_words.find(c.name);
+    if (words == command_words.end()) continue;
+    restore(start);
+    const int status = run_command_words(words->second, command_settings{false, true, false, false});
+    EXPECT_LE(status, 1) << c.name;
+    EXPECT_EQ(snapshot(), by_keys) << c.name << " as a command";
   }
 }
 
