@@ -907,6 +907,8 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
       report(settings, first_record[s] + r + 1, originals[r], names[outcome.kind], outcome.why);
     some_differ |= outcome.kind == step_outcome::differs;
     some_failed |= outcome.kind == step_outcome::not_replayable;
+    // SIGINT or SIGTERM ends the replay with the run it stopped.
+    if (stop_requested()) return status_stopped;
   }
   if (some_failed) return status_refused;
   return some_differ ? status_false : status_done;

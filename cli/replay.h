@@ -21,7 +21,8 @@
 //
 // Exit status: 0 when every record was reproduced; 3 when some record was
 // not replayable, its run failed, or the log or DIR cannot be used; else 1
-// when some record differs.
+// when some record differs; 130 when SIGINT or SIGTERM stopped a run (the
+// records after it are not run).
 #pragma once
 
 #include <string>

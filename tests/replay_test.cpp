@@ -524,4 +524,32 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
   EXPECT_EQ(read_text(user + "/MAKEIT.TXT"), log);
 }
 
+// SIGINT during a record's run ends the replay there, with status 130.
+TEST(ReplayStudy, StopBySignalEndsTheReplay) {
+  temp_dir dir;
+  std::string log, names;
+  for (int i = 0; i < 22; ++i) {
+    const std::string name = "M" + std::to_string(10 + i);
+    log += name + " = Create(" + name + ",[mark 0],[tran [0," + std::to_string(2 * i + 1) + ",1],[1," +
+           std::to_string(2 * i + 2) + ",0]])  (2,2)\n\n";
+    names += (i > 0 ? "," : "") + name;
+  }
+  log += "BIG = Sync(" + names + ")  (4194304,46137344)  Blocked_events = None  \n\n";
+  log += "R = Trim(M10)  (2,2)\n\n";
+  write_text(dir.file("MAKEIT.TXT"), log);
+  fs::create_directory(dir.file("AGAIN"));
+  const std::string command = "cd '" + dir.path + "' && ('" + std::string(VORK_BINARY) +
+                              "' replay MAKEIT.TXT --into AGAIN >out 2>err </dev/null & pid=$!; "
+                              "until grep -q 'record 22:' out || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; sleep 0.2; "
+                              "kill -INT $pid; wait $pid)";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), status_stopped);
+  const std::string out = read_text(dir.file("out"));
+  EXPECT_EQ(occurrences(out, ": reproduced\n"), 22) << out;
+  EXPECT_NE(out.find("record 23: BIG = Sync("), std::string::npos) << out;
+  EXPECT_EQ(out.find("record 24"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir.file("AGAIN/BIG.TDS")));
+}
+
 }  // namespace
