@@ -859,10 +859,14 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
   const std::vector<log_record> records = split_log(log);
   std::vector<replay_step> steps;
   std::vector<std::size_t> first_record;  // of each step
+  auto next_of = [&](std::size_t r) { return r + 1 < records.size() ? &records[r + 1].text : nullptr; };
   for (std::size_t r = 0; r < records.size(); r += steps.back().records) {
-    const std::string* next = r + 1 < records.size() ? &records[r + 1].text : nullptr;
     first_record.push_back(r);
-    steps.push_back(parse_record(records[r].text, next));
+    steps.push_back(parse_record(records[r].text, next_of(r)));
+    // Created automata are built again when their turn comes: a log of
+    // many large ones never holds them all at once.
+    steps.back().created_tds = {};
+    steps.back().created_ads = {};
   }
   // A file made again later is compared there only.
   std::map<std::string, std::size_t> last_maker;
@@ -894,6 +898,7 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
         !marking_answer(step, check && compare[0], log_dir + "/" + bare_name(step.result), step.words, why))
       outcome = not_replayable(why);
     if (outcome.kind == step_outcome::reproduced) {
+      if (step.kind != replay_kind::command) step = parse_record(originals[0].text, nullptr);
       const long size_before = file_size(makeit_path());
       std::string said;
       const int status = run_caught(
@@ -902,6 +907,8 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
       outcome = judged(step, status, said, originals, records_since(size_before), check, log_dir, compare);
       if (status < status_usage) made.insert(step.writes.begin(), step.writes.end());
     }
+    step.created_tds = {};
+    step.created_ads = {};
     static const char* const names[] = {"reproduced", "differs", "not replayable"};
     for (std::size_t r = 0; r < originals.size(); ++r)
       report(settings, first_record[s] + r + 1, originals[r], names[outcome.kind], outcome.why);
