@@ -76,7 +76,8 @@ struct change_parser {
     std::vector<std::vector<long>> added, deleted;
     if (!take_signed(c, 1, added, deleted) || !added.empty()) return malformed("states");
     const std::vector<long> states = firsts(deleted);
-    if (!strictly_rising(states)) return fail("the deleted states of an Edit record are listed rising, each once");
+    if (!strictly_rising(states))
+      return fail("the deleted states of an Edit record are listed rising, each once");
     if (!states_within(states)) return fail("a deleted state is out of range");
     script.deleted = as_states(states);
     return true;
@@ -124,11 +125,11 @@ struct change_parser {
         if (!states_within({t[0], t[2]}) || !labels_within({t[1]}))
           return fail("a transition is out of range");
     for (const std::vector<long>& t : added)
-      script.added.push_back({static_cast<int32_t>(t[0]), static_cast<uint16_t>(t[1]),
-                              static_cast<int32_t>(t[2])});
+      script.added.push_back(
+          {static_cast<int32_t>(t[0]), static_cast<uint16_t>(t[1]), static_cast<int32_t>(t[2])});
     for (const std::vector<long>& t : deleted)
-      script.removed.push_back({static_cast<int32_t>(t[0]), static_cast<uint16_t>(t[1]),
-                                static_cast<int32_t>(t[2])});
+      script.removed.push_back(
+          {static_cast<int32_t>(t[0]), static_cast<uint16_t>(t[1]), static_cast<int32_t>(t[2])});
     script.transitions_edited = true;
     return true;
   }
@@ -137,7 +138,8 @@ struct change_parser {
   bool output_pairs(const char* part, std::vector<pair_entry>& pairs) {
     std::vector<std::vector<long>> tuples;
     if (!take_tuples(c, 2, "]", tuples) || tuples.empty() || !take(c, "]")) return malformed(part);
-    if (!strictly_rising(tuples)) return fail(std::string("the ") + part + " pairs are listed rising, each once");
+    if (!strictly_rising(tuples))
+      return fail(std::string("the ") + part + " pairs are listed rising, each once");
     for (const std::vector<long>& p : tuples) {
       if (p[0] < 0 || p[1] < 0 || p[1] > max_user_event || illegal_output(p[1]))
         return fail(std::string("a ") + part + " pair is out of range");

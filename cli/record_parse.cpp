@@ -35,8 +35,7 @@ bool take_number(record_cursor& c, long& value) {
     ++at;
   }
   const std::size_t digits = at - first;
-  if (digits == 0 || (digits > 1 && c.text[first] == '0') || (negative && magnitude == 0))
-    return false;
+  if (digits == 0 || (digits > 1 && c.text[first] == '0') || (negative && magnitude == 0)) return false;
   value = negative ? -magnitude : magnitude;
   c.at = at;
   return true;
@@ -92,18 +91,16 @@ bool take_tuples(record_cursor& c, std::size_t count, const std::string& end,
 }
 
 bool all_within(const std::vector<long>& values, long lowest, long highest) {
-  return std::all_of(values.begin(), values.end(),
-                     [&](long v) { return v >= lowest && v <= highest; });
+  return std::all_of(values.begin(), values.end(), [&](long v) { return v >= lowest && v <= highest; });
 }
 
 bool strictly_rising(const std::vector<long>& values) {
-  return std::adjacent_find(values.begin(), values.end(),
-                            [](long a, long b) { return a >= b; }) == values.end();
+  return std::adjacent_find(values.begin(), values.end(), [](long a, long b) { return a >= b; }) ==
+         values.end();
 }
 
 bool strictly_rising(const std::vector<std::vector<long>>& tuples) {
-  return std::adjacent_find(tuples.begin(), tuples.end(),
-                            [](const std::vector<long>& a, const std::vector<long>& b) {
-                              return !(a < b);
-                            }) == tuples.end();
+  return std::adjacent_find(
+             tuples.begin(), tuples.end(),
+             [](const std::vector<long>& a, const std::vector<long>& b) { return !(a < b); }) == tuples.end();
 }

@@ -137,10 +137,10 @@ bool split_parts(const std::string& text, record_parts& parts, std::string& why)
   }
   parts.result = text.substr(0, equals);
   parts.procedure = text.substr(equals + 3, open - equals - 3);
-  const bool word = !parts.procedure.empty() &&
-                    std::all_of(parts.procedure.begin(), parts.procedure.end(), [](char c) {
-                      return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-                    });
+  const bool word =
+      !parts.procedure.empty() && std::all_of(parts.procedure.begin(), parts.procedure.end(), [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+      });
   if (!word) {
     why = "it is not a record of a procedure (\"NAME = Procedure(...)\")";
     return false;
@@ -221,8 +221,7 @@ bool tail_fits(const std::string& procedure, const std::string& tail) {
         !take(c, ")  Blocked_events = "))
       return false;
     if (!take(c, "None")) {
-      if (!take(c, "[") || !take_numbers(c, "]", blocked) || blocked.empty() || !take(c, "]"))
-        return false;
+      if (!take(c, "[") || !take_numbers(c, "]", blocked) || blocked.empty() || !take(c, "]")) return false;
     }
     return take(c, "  ") && at_end(c);
   }
@@ -256,12 +255,10 @@ struct form_of_procedure {
 
 // Procedures whose record is "R = Procedure(A[,B...])" and the counts.
 constexpr form_of_procedure plain_forms[] = {
-    {"Trim", ".TDS", 1},     {"ATrim", ".ADS", 1},    {"Recode", ".TDS", 1},
-    {"ARecode", ".ADS", 1},  {"Minstate", ".TDS", 1}, {"Allevents", ".TDS", 1},
-    {"Outconsis", ".TDS", 1}, {"Hiconsis", ".TDS", 1}, {"Higen", ".TDS", 1},
-    {"Sync", ".TDS", -2},    {"Meet", ".TDS", -2},    {"Comp", ".ADS", 2},
-    {"Supcon", ".TDS", 2},   {"Supreduce", ".TDS", 2}, {"Condat", ".TDS", 2},
-    {"Timed_Graph", ".ADS", 1},
+    {"Trim", ".TDS", 1},     {"ATrim", ".ADS", 1},     {"Recode", ".TDS", 1},    {"ARecode", ".ADS", 1},
+    {"Minstate", ".TDS", 1}, {"Allevents", ".TDS", 1}, {"Outconsis", ".TDS", 1}, {"Hiconsis", ".TDS", 1},
+    {"Higen", ".TDS", 1},    {"Sync", ".TDS", -2},     {"Meet", ".TDS", -2},     {"Comp", ".ADS", 2},
+    {"Supcon", ".TDS", 2},   {"Supreduce", ".TDS", 2}, {"Condat", ".TDS", 2},    {"Timed_Graph", ".ADS", 1},
 };
 
 std::string file_of(const std::string& name, const std::string& extension) {
@@ -299,10 +296,11 @@ bool names_usable(const std::vector<std::string>& names, std::string& why) {
 
 replay_step plain_step(const record_parts& parts, const form_of_procedure& form) {
   const std::vector<std::string> operands = items_of(parts.body);
-  const bool count_fits = form.operands == -2 ? operands.size() >= 2
-                                              : operands.size() == static_cast<std::size_t>(form.operands);
+  const bool count_fits =
+      form.operands == -2 ? operands.size() >= 2 : operands.size() == static_cast<std::size_t>(form.operands);
   std::string why;
-  if (!count_fits) return refused(parts.procedure + " does not take " + std::to_string(operands.size()) + " operands");
+  if (!count_fits)
+    return refused(parts.procedure + " does not take " + std::to_string(operands.size()) + " operands");
   if (!names_usable(operands, why) || !names_usable({parts.result}, why)) return refused(why);
   if (!tail_fits(parts.procedure, parts.tail))
     return refused("what follows the parenthesis is not as a " + parts.procedure + " record writes it");
@@ -343,7 +341,8 @@ replay_step label_step(const record_parts& parts, bool ads, bool complement) {
     ++at;
   }
   if (at < items.size()) {
-    if (!list_item(items[at], "[new forcible ", forcible)) return refused("\"" + items[at] + "\" is not a part of this record");
+    if (!list_item(items[at], "[new forcible ", forcible))
+      return refused("\"" + items[at] + "\" is not a part of this record");
     ++at;
   }
   if (at != items.size()) return refused("\"" + items[at] + "\" is not a part of this record");
@@ -367,7 +366,8 @@ replay_step listed_step(const record_parts& parts) {
   if (!counts_only(parts.tail, states)) return refused("the counts do not follow the parenthesis");
   const std::string& p = parts.procedure;
   const std::size_t operands = (p == "Project" || p == "Convert") ? 1 : 2;
-  if (items.size() != operands + 1) return refused(p + " takes " + std::to_string(operands) + " operands and a list");
+  if (items.size() != operands + 1)
+    return refused(p + " takes " + std::to_string(operands) + " operands and a list");
   std::vector<std::string> names(items.begin(), items.begin() + static_cast<long>(operands));
   if (!names_usable(names, why) || !names_usable({parts.result}, why)) return refused(why);
   const std::string& list = items.back();
@@ -406,8 +406,9 @@ replay_step verdict_step(const record_parts& parts) {
       correspondence = parts.body.substr(semicolon + 1);
     }
     std::vector<std::vector<long>> pairs;
-    const bool fits = parts.result == "false" ? semicolon == std::string::npos
-                                              : (correspondence == "identity" || tuples_item(correspondence, "[", 2, pairs));
+    const bool fits = parts.result == "false"
+                          ? semicolon == std::string::npos
+                          : (correspondence == "identity" || tuples_item(correspondence, "[", 2, pairs));
     if (!fits) return refused("the state correspondence is not as the record writes it");
   }
   std::vector<std::string> names = items_of(operands);
@@ -496,7 +497,8 @@ bool take_created_parts(record_cursor& c, bool ads, created_parts& p) {
     if (!take_tuples_part(c, "[time bounds ", 3, p.bounds) || !take_list_part(c, "[forcible ", p.forcible) ||
         !take_tuples_part(c, "[tran ", 3, p.transitions))
       return false;
-  } else if (!take_tuples_part(c, "[tran ", 3, p.transitions) || !take_list_part(c, "[forcible ", p.forcible)) {
+  } else if (!take_tuples_part(c, "[tran ", 3, p.transitions) ||
+             !take_list_part(c, "[forcible ", p.forcible)) {
     return false;
   }
   long transitions = 0;
@@ -619,8 +621,8 @@ bool is_directory(const std::string& path) {
 
 bool same_directory(const std::string& a, const std::string& b) {
   struct stat first, second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 std::string directory_of(const std::string& path) {
@@ -816,13 +818,15 @@ step_outcome judged(const replay_step& step, int status, const std::string& said
     return differing(std::string("the verdict is now ") + (status == 0 ? "true" : "false"));
   if (remade.size() != originals.size()) return not_replayable("its run wrote no record");
   for (std::size_t i = 0; i < remade.size(); ++i)
-    if (remade[i].text != originals[i].text) return differing("the record is now \"" + subject(remade[i].text) + "\"");
+    if (remade[i].text != originals[i].text)
+      return differing("the record is now \"" + subject(remade[i].text) + "\"");
   if (!check) return {};
   for (std::size_t i = 0; i < step.writes.size(); ++i) {
     if (!compare[i]) continue;
     std::string made, beside;
     if (!read_whole(user_dir + step.writes[i], made)) return differing(step.writes[i] + " was not made");
-    if (!read_whole(log_dir + "/" + step.writes[i], beside)) return differing("no " + step.writes[i] + " beside the log");
+    if (!read_whole(log_dir + "/" + step.writes[i], beside))
+      return differing("no " + step.writes[i] + " beside the log");
     if (made != beside) return differing(step.writes[i] + " is not the one beside the log");
   }
   return {};
@@ -884,8 +888,9 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
   bool some_differ = false, some_failed = false;
   for (std::size_t s = 0; s < steps.size(); ++s) {
     replay_step& step = steps[s];
-    const std::vector<log_record> originals(records.begin() + static_cast<long>(first_record[s]),
-                                            records.begin() + static_cast<long>(first_record[s] + step.records));
+    const std::vector<log_record> originals(
+        records.begin() + static_cast<long>(first_record[s]),
+        records.begin() + static_cast<long>(first_record[s] + step.records));
     step_outcome outcome;
     if (step.kind == replay_kind::refused) outcome = not_replayable(step.why);
     for (const std::string& file : step.reads)
@@ -902,7 +907,10 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
       const long size_before = file_size(makeit_path());
       std::string said;
       const int status = run_caught(
-          [&] { return step.kind == replay_kind::command ? run_command_words(step.words, inner) : run_create(step); },
+          [&] {
+            return step.kind == replay_kind::command ? run_command_words(step.words, inner)
+                                                     : run_create(step);
+          },
           said);
       outcome = judged(step, status, said, originals, records_since(size_before), check, log_dir, compare);
       if (status < status_usage) made.insert(step.writes.begin(), step.writes.end());

@@ -1,6 +1,8 @@
 // Replay of a MAKEIT log: records split and unwrapped exactly as written,
 // parsed back into the commands that made them, Edit change lists read back
 // into their scripts, and whole studies re-made from the log alone.
+#include "cli/replay.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 
 #include "cli/cli.h"
 #include "cli/edit_changes.h"
-#include "cli/replay.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -91,7 +92,8 @@ TEST_F(ReplayTest, RecordsComeBackAsTheirWritersMadeThem) {
   for (uint16_t label = 1; label < 200; label += 2) many.push_back(label);
   quietly<binary_request>(run_sync, {tds_slot("FIRST_MACHINE_OF_TWO"), tds_slot("SECOND_MACHINE_OF_TW"),
                                      tds_slot("PLANT_OF_TWO_MACHINE")});
-  quietly<binary_request>(run_supcon, {tds_slot("PLANT_OF_TWO_MACHINE"), tds_slot("BUF1"), tds_slot("SUPER")});
+  quietly<binary_request>(run_supcon,
+                          {tds_slot("PLANT_OF_TWO_MACHINE"), tds_slot("BUF1"), tds_slot("SUPER")});
   quietly<label_request>(run_selfloop_tds, {tds_slot("MACH1"), tds_slot("SELFLOOPED"), many, {}, {13, 15}});
   time_bound_list bounds;
   for (uint16_t label : many) bounds.push_back({label, 1, max_time_bound, 0});
@@ -100,8 +102,10 @@ TEST_F(ReplayTest, RecordsComeBackAsTheirWritersMadeThem) {
   quietly<create_tds_request>(run_create_tds, {tds_slot("GNIR"), ring(40, true)});
   quietly<verdict_request>(run_isomorph_tds, {tds_slot("RING"), tds_slot("GNIR")});
   quietly<verdict_request>(run_isomorph_tds, {tds_slot("RING"), tds_slot("MACH1")});
-  quietly<localize_request>(run_localize, {tds_slot("PLANT_OF_TWO_MACHINE"), tds_slot("SUPER"),
-                                           tds_slot("LOCALIZED_EVENT_CONT"), tds_slot("LOCALIZED_TICK_CONTR"),
+  quietly<localize_request>(run_localize, {tds_slot("PLANT_OF_TWO_MACHINE"),
+                                           tds_slot("SUPER"),
+                                           tds_slot("LOCALIZED_EVENT_CONT"),
+                                           tds_slot("LOCALIZED_TICK_CONTR"),
                                            {11, 21}});
   set_record_listener(nullptr);
   ASSERT_EQ(listened.size(), 10u);
@@ -116,7 +120,8 @@ TEST_F(ReplayTest, RecordsComeBackAsTheirWritersMadeThem) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].text, listened[i]) << i;
     offset = log.find(listened[i].substr(0, 12), offset);
-    EXPECT_EQ(records[i].line, 1 + std::count(log.begin(), log.begin() + static_cast<long>(offset), '\n')) << i;
+    EXPECT_EQ(records[i].line, 1 + std::count(log.begin(), log.begin() + static_cast<long>(offset), '\n'))
+        << i;
     ++offset;
   }
 }
@@ -127,7 +132,8 @@ TEST_F(ReplayTest, RecordsComeBackAsTheirWritersMadeThem) {
 TEST(ReplayRecords, ContinuationOnlyAfterAFullLine) {
   const std::string full = "R = Selfloop(G,[" + std::string(58, '1') + "";
   ASSERT_EQ(full.size(), 74u);
-  EXPECT_EQ(unwrapped_record(full + "\n     1])  (1,1)"), full + " 1])  (1,1)");  // blank after the indent kept
+  EXPECT_EQ(unwrapped_record(full + "\n     1])  (1,1)"),
+            full + " 1])  (1,1)");  // blank after the indent kept
   EXPECT_EQ(unwrapped_record(full + "\n    1])  (1,1)"), full + "1])  (1,1)");
   EXPECT_EQ(unwrapped_record(full + "\n   Computing time =      0 sec"), full);
   EXPECT_EQ(unwrapped_record("R = Trim(G)  (1,0)\n    x"), "R = Trim(G)  (1,0)\n    x");
@@ -162,13 +168,15 @@ TEST_F(ReplayTest, EveryRecordFormGivesBackTheCommandThatWroteIt) {
       {{"minstate", "SUPER", "R"}, {}},
       {{"timed_graph", "TPLANT", "R", "--mark-all"}, {"timed_graph", "TPLANT", "R"}},
       {{"selfloop", "MACH1", "R", "--events", "0,13", "--forcible", "13"}, {}},
-      {{"aselfloop", "TMACH1", "R", "--events", "13,14", "--forcible", "13", "--bounds", "13:2:1000,14:0:5"}, {}},
+      {{"aselfloop", "TMACH1", "R", "--events", "13,14", "--forcible", "13", "--bounds", "13:2:1000,14:0:5"},
+       {}},
       {{"complement", "MACH1", "R", "--events", "99"}, {}},
       {{"complement", "MACH1", "R"}, {}},
       {{"acomplement", "TMACH1", "R"}, {}},
       {{"acomplement", "TMACH1", "R", "--events", "14", "--bounds", "14:2:5"}, {}},
       {{"mutex", "MACH1", "MACH2", "R", "--pairs", "1:1"}, {}},
-      {{"amutex", "TMACH1", "TMACH2", "R", "--pairs", "1:1,0:0"}, {"amutex", "TMACH1", "TMACH2", "R", "--pairs", "0:0,1:1"}},
+      {{"amutex", "TMACH1", "TMACH2", "R", "--pairs", "1:1,0:0"},
+       {"amutex", "TMACH1", "TMACH2", "R", "--pairs", "0:0,1:1"}},
       {{"isomorph", "SUPER", "SUPER"}, {}},
       {{"isomorph", "PLANT", "SUPER"}, {}},
       {{"aisomorph", "TMACH1", "TMACH1"}, {}},
@@ -273,8 +281,8 @@ TEST_F(ReplayTest, EditChangeListsRunToTheSameRecordAndFile) {
   bounds.added = {{1, 11, 1}};
   bounds.forcible_deleted = {11};
   const edit_case cases[] = {
-      {false, "PLANT", marks},  {false, "PLANT", transitions}, {false, "PLANT", outputs},
-      {false, "PLANT", {}},     {true, "TMACH1", bounds},       {true, "TMACH1", marks},
+      {false, "PLANT", marks}, {false, "PLANT", transitions}, {false, "PLANT", outputs},
+      {false, "PLANT", {}},    {true, "TMACH1", bounds},      {true, "TMACH1", marks},
   };
   for (const edit_case& c : cases) {
     const char* extension = c.timed ? ".ADS" : ".TDS";
@@ -406,10 +414,11 @@ TEST(ReplayStudy, TheIntroductionsFirstSession) {
                                   "7plant\rsuper\rsuper\r\r"  // Condat
                                   "xx");
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* template_file : {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"}) fs::remove(user + "/" + template_file);
+  for (const char* template_file : {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"})
+    fs::remove(user + "/" + template_file);
   expect_reproduced(dir, user);
-  EXPECT_EQ(dir_names(dir.file("AGAIN")),
-            (words{"BUF1.TDS", "MACH1.TDS", "MACH2.TDS", "MAKEIT.TXT", "PLANT.TDS", "SUPER.DAT", "SUPER.TDS"}));
+  EXPECT_EQ(dir_names(dir.file("AGAIN")), (words{"BUF1.TDS", "MACH1.TDS", "MACH2.TDS", "MAKEIT.TXT",
+                                                 "PLANT.TDS", "SUPER.DAT", "SUPER.TDS"}));
 }
 
 // The timed session marks every timer of an idle state; the record does not
@@ -423,9 +432,9 @@ TEST(ReplayStudy, TheIntroductionsTimedSession) {
                                   "4tmach1\rtmach2\rtplant\r\r"  // Comp
                                   "3tplant\r\rn\r\r"             // Timed graph, same name, every timer marked
                                   "t"
-                                  "fd2\r\r"                       // file the buffer
-                                  "5tplant\rtbuf1\rtsuper\r\r"    // Supcon
-                                  "7tplant\rtsuper\rtsuper\r\r"   // Condat
+                                  "fd2\r\r"                      // file the buffer
+                                  "5tplant\rtbuf1\rtsuper\r\r"   // Supcon
+                                  "7tplant\rtsuper\rtsuper\r\r"  // Condat
                                   "xx");
   ASSERT_EQ(run.status, 0) << run.err;
   expect_reproduced(dir, user);
@@ -436,8 +445,9 @@ TEST(ReplayStudy, TheIntroductionsTimedSession) {
   EXPECT_NE(blind.out.find("TPLANT = Timed_Graph(TPLANT)  (30,53): not replayable: the record does not say"),
             std::string::npos)
       << blind.out;
-  EXPECT_NE(blind.out.find("TSUPER = Supcon(TPLANT,TBUF1)  (33,54): not replayable: TPLANT.TDS was never made"),
-            std::string::npos)
+  EXPECT_NE(
+      blind.out.find("TSUPER = Supcon(TPLANT,TBUF1)  (33,54): not replayable: TPLANT.TDS was never made"),
+      std::string::npos)
       << blind.out;
 }
 
@@ -490,9 +500,10 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
   fs::create_directory(dir.file("COUNTS"));
   run = vork(dir, {"--json", "replay", user + "/MAKEIT.TXT", "--into", dir.file("COUNTS")});
   EXPECT_EQ(run.status, status_false) << run.out;
-  EXPECT_NE(run.out.find("{\"record\":5,\"line\":10,\"text\":\"SUPER = Supcon(PLANT,BUF1)  (6,7)\",\"outcome\":"
-                         "\"differs\",\"why\":\"the record is now \\\"SUPER = Supcon(PLANT,BUF1)  (6,8)\\\"\"}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("{\"record\":5,\"line\":10,\"text\":\"SUPER = Supcon(PLANT,BUF1)  (6,7)\",\"outcome\":"
+                   "\"differs\",\"why\":\"the record is now \\\"SUPER = Supcon(PLANT,BUF1)  (6,8)\\\"\"}\n"),
+      std::string::npos)
       << run.out;
   EXPECT_EQ(occurrences(run.out, "\n{\"record\":"), static_cast<int>(split_log(log).size()) - 1);
 
@@ -511,9 +522,10 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
       << run.out;
   EXPECT_NE(run.out.find("PPT = Trim(PP)  (1,2): not replayable: PP.TDS was never made"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("X = Sync(MACH1,M2F)  (4,8)  Blocked_events = None  : not replayable: its run failed with "
-                         "status 3 (The forcible events of both TDS are not consistent !; Please resolve !)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("X = Sync(MACH1,M2F)  (4,8)  Blocked_events = None  : not replayable: its run failed with "
+                   "status 3 (The forcible events of both TDS are not consistent !; Please resolve !)\n"),
+      std::string::npos)
       << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(occurrences(run.out, ": reproduced\n"), static_cast<int>(split_log(log).size()) - 3) << run.out;
@@ -529,19 +541,24 @@ TEST(ReplayStudy, StopBySignalEndsTheReplay) {
   temp_dir dir;
   std::string log, names;
   for (int i = 0; i < 22; ++i) {
-    const std::string name = "M" + std::to_string(10 + i);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+    // "literal" + std::string temporaries.
+    std::string name = "M";
+    name += std::to_string(10 + i);
     log += name + " = Create(" + name + ",[mark 0],[tran [0," + std::to_string(2 * i + 1) + ",1],[1," +
            std::to_string(2 * i + 2) + ",0]])  (2,2)\n\n";
-    names += (i > 0 ? "," : "") + name;
+    if (i > 0) names += ',';
+    names += name;
   }
   log += "BIG = Sync(" + names + ")  (4194304,46137344)  Blocked_events = None  \n\n";
   log += "R = Trim(M10)  (2,2)\n\n";
   write_text(dir.file("MAKEIT.TXT"), log);
   fs::create_directory(dir.file("AGAIN"));
-  const std::string command = "cd '" + dir.path + "' && ('" + std::string(VORK_BINARY) +
-                              "' replay MAKEIT.TXT --into AGAIN >out 2>err </dev/null & pid=$!; "
-                              "until grep -q 'record 22:' out || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; sleep 0.2; "
-                              "kill -INT $pid; wait $pid)";
+  const std::string command =
+      "cd '" + dir.path + "' && ('" + std::string(VORK_BINARY) +
+      "' replay MAKEIT.TXT --into AGAIN >out 2>err </dev/null & pid=$!; "
+      "until grep -q 'record 22:' out || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; sleep 0.2; "
+      "kill -INT $pid; wait $pid)";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), status_stopped);
