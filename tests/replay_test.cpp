@@ -17,9 +17,11 @@
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/makeit.h"
+#include "shell/procedure_table.h"
 #include "shell/requests.h"
 #include "store/io_desff.h"
 #include "tests/session_util.h"
+#include "tests/test_random.h"
 #include "tests/user_dir_fixture.h"
 
 namespace {
@@ -238,6 +240,50 @@ TEST_F(ReplayTest, CreateRecordsRebuildTheirFiles) {
     ++creates;
   }
   EXPECT_EQ(creates, 8);
+}
+
+// Records edited by hand at random never break the reader: each is read as
+// some procedure's command or refused, and an automaton read from one is
+// sound.
+TEST_F(ReplayTest, RecordsEditedAtRandomAreReadOrRefused) {
+  ASSERT_EQ(command({"sync", "MACH1", "MACH2", "PLANT"}), status_done);
+  ASSERT_EQ(command({"supcon", "PLANT", "BUF1", "SUPER"}), status_done);
+  ASSERT_EQ(command({"aselfloop", "TMACH1", "R", "--events", "13", "--bounds", "13:2:1000"}), status_done);
+  ASSERT_EQ(command({"isomorph", "SUPER", "SUPER"}), status_done);
+  ASSERT_EQ(command({"localize", "PLANT", "SUPER", "L", "T", "--events", "11"}), status_done);
+  ASSERT_EQ(command({"edit", "SUPER", "E", "--changes", "[mark +[1]],[trans +[0,11,1],-[1,12,0]],rch"}),
+            status_done);
+  const std::vector<log_record> records = split_log(makeit());
+  const std::string alphabet = "0123456789,[]() -=+;ASTabc";
+  test_random rng(27);
+  int read = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t r = static_cast<std::size_t>(rng.below(static_cast<int64_t>(records.size())));
+    std::string text = records[r].text;
+    for (int edits = rng.between(1, 3); edits > 0; --edits) {
+      const std::size_t at = static_cast<std::size_t>(rng.below(static_cast<int64_t>(text.size()) + 1));
+      const char c = alphabet[static_cast<std::size_t>(rng.below(static_cast<int64_t>(alphabet.size())))];
+      const int how = rng.below(3);
+      if (how == 0 && at < text.size()) text[at] = c;
+      if (how == 1) text.insert(at, 1, c);
+      if (how == 2 && at < text.size()) text.erase(at, 1);
+    }
+    const std::string* next = r + 1 < records.size() ? &records[r + 1].text : nullptr;
+    const replay_step step = parse_record(text, next);
+    if (step.kind == replay_kind::refused) {
+      EXPECT_FALSE(step.why.empty()) << text;
+      continue;
+    }
+    ++read;
+    if (step.kind == replay_kind::command) {
+      EXPECT_NE(find_command(step.words[0]), nullptr) << text;
+    } else {
+      EXPECT_TRUE(operand_is_sound(step.kind == replay_kind::create_tds ? step.created_tds.states
+                                                                        : step.created_ads.states))
+          << text;
+    }
+  }
+  EXPECT_GT(read, 100);  // many edits leave a record that still reads
 }
 
 // --- Edit change lists ----------------------------------------------------------
