@@ -1,6 +1,7 @@
 // The change list of an Edit record read back into its edit script.
 #include "cli/edit_changes.h"
 
+#include <iterator>
 #include <map>
 
 #include "cli/record_parse.h"
@@ -170,21 +171,30 @@ struct change_parser {
     return true;
   }
 
+  // The parts in the order of the edit's stages, the record's order.
+  static constexpr const char* part_heads[] = {"[mark ",  "[states ", "[forcible ", "[changed time bounds ",
+                                               "[trans ", "[voc ",    "[unif "};
+
+  bool wanted(std::size_t part) const {
+    if (part == 3) return ads;
+    if (part == 5 || part == 6) return !ads;
+    return true;
+  }
+
+  bool read_part(std::size_t part) {
+    switch (part) {
+      case 0: return marks();
+      case 1: return deleted_states();
+      case 2: return forcible();
+      case 3: return time_bounds();
+      case 4: return transitions();
+      case 5: return outputs();
+      default: return uniform();
+    }
+  }
+
   bool parse() {
-    struct part {
-      const char* head;
-      bool (change_parser::*read)();
-      bool wanted;
-    };
-    const part parts[] = {
-        {"[mark ", &change_parser::marks, true},
-        {"[states ", &change_parser::deleted_states, true},
-        {"[forcible ", &change_parser::forcible, true},
-        {"[changed time bounds ", &change_parser::time_bounds, ads},
-        {"[trans ", &change_parser::transitions, true},
-        {"[voc ", &change_parser::outputs, !ads},
-        {"[unif ", &change_parser::uniform, !ads},
-    };
+    constexpr std::size_t parts = std::size(part_heads);
     if (at_end(c)) return true;
     std::size_t next = 0;
     for (;;) {
@@ -194,8 +204,8 @@ struct change_parser {
         return true;
       }
       std::size_t found = next;
-      while (found < std::size(parts) && !(parts[found].wanted && next_is(c, parts[found].head))) ++found;
-      if (found == std::size(parts)) {
+      while (found < parts && !(wanted(found) && next_is(c, part_heads[found]))) ++found;
+      if (found == parts) {
         // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on
         // "literal" + std::string temporaries.
         std::string reason = "\"";
@@ -204,8 +214,8 @@ struct change_parser {
                       : "\" is not a change of an Edit record in its place";
         return fail(reason);
       }
-      take(c, parts[found].head);
-      if (!(this->*parts[found].read)()) return false;
+      take(c, part_heads[found]);
+      if (!read_part(found)) return false;
       next = found + 1;
       if (at_end(c)) return true;
       if (!take(c, ",")) return fail("the changes of an Edit record are separated by \",\"");
