@@ -33,6 +33,8 @@ struct filed_result {
 };
 std::vector<filed_result> filed;
 std::string empty_line;
+// Said under "Computation stopped." when the procedure has more to tell.
+std::string stop_line;
 
 std::string with_separators(uint64_t count) {
   std::string digits = std::to_string(count), text;
@@ -105,6 +107,7 @@ void run_procedure(const std::function<void()>& course) {
   cancelled = 0;
   filed.clear();
   empty_line.clear();
+  stop_line.clear();
   // The one place an allocation failure or a stop lands: whatever the
   // procedure held is released by the time it arrives here, and nothing was
   // written.
@@ -126,6 +129,10 @@ void run_procedure(const std::function<void()>& course) {
     end_of_processing();
     message_line();
     put_text("Computation stopped.");
+    if (!stop_line.empty()) {
+      new_line();
+      put_text(stop_line);
+    }
     return_prompt();
   }
   free_memory_note();
@@ -280,6 +287,8 @@ void note_filed(const name_slot& result, const state_array& states) {
 }
 
 void explain_empty_result(const std::string& line) { empty_line = line; }
+
+void explain_stop(const std::string& line) { stop_line = line; }
 
 bool write_checked(const name_slot& result, const std::function<long()>& write) {
   clear_file_error();

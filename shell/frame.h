@@ -200,6 +200,9 @@ bool write_result(const name_slot& result, const A& automaton, int32_t code) {
 // The line the closing screen shows under an automaton filed with 0 states,
 // in place of the plain one, for this procedure.
 void explain_empty_result(const std::string& line);
+// The line shown under "Computation stopped." when this procedure is
+// stopped, saying what was kept.
+void explain_stop(const std::string& line);
 
 // end_of_processing, then, unless `cancelled`, the result written
 // with the automaton's initial word. False after a failed write.
