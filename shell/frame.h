@@ -215,7 +215,7 @@ bool write_result(const name_slot& result, const A& automaton, int32_t code) {
   if (code != -1)
     note_filed(result, automaton.states);
   else
-    note_written(file_name_of(result));
+    note_written(bare_name(result.name) + ".DAT");  // control data go to a .DAT
   return true;
 }
 // The line the closing screen shows under an automaton filed with 0 states,
