@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -21,8 +22,10 @@ namespace {
 // How long a program sent SIGTERM may take to end before it is killed.
 constexpr int grace_polls = 200;  // of 10 ms each: two seconds
 constexpr long poll_nanoseconds = 10 * 1000 * 1000;
-// How often a waited-for program is looked at: often enough that Esc and
-// its end are answered at once, rare enough to cost nothing.
+// How often a waited-for program is looked at: from a millisecond (a quick
+// dot costs no wait) doubling up to 20 ms, often enough that Esc and its
+// end are answered at once, rare enough to cost nothing.
+constexpr long first_wait_poll_nanoseconds = 1000 * 1000;
 constexpr long wait_poll_nanoseconds = 20 * 1000 * 1000;
 
 // The process (and group) run_program waits for, or 0; read by the signal
@@ -119,19 +122,24 @@ int run_program(const std::string& path, const std::vector<std::string>& argumen
   if (pid < 0) return -1;
 
   progress_operation operation("dot");
-  const timespec poll{0, wait_poll_nanoseconds};
+  long pause = first_wait_poll_nanoseconds;
   timespec started{};
   ::clock_gettime(CLOCK_MONOTONIC, &started);
   int status = 0;
   try {
     for (;;) {
       const pid_t got = ::waitpid(pid, &status, WNOHANG);
-      if (got == pid) break;
+      if (got == pid) {
+        running_program = 0;  // reaped: its number may be given anew
+        break;
+      }
       if (got < 0 && errno != EINTR) {
         status = -1;
         break;
       }
+      const timespec poll{0, pause};
       ::nanosleep(&poll, nullptr);
+      pause = std::min(2 * pause, wait_poll_nanoseconds);
       timespec now{};
       ::clock_gettime(CLOCK_MONOTONIC, &now);
       report_progress("running for %s s", static_cast<uint64_t>(now.tv_sec - started.tv_sec));
