@@ -370,10 +370,6 @@ std::string record_subject(const std::string& record) {
   return record.substr(equals + 3, close == std::string::npos ? std::string::npos : close - equals - 2);
 }
 
-}  // namespace
-
-namespace {
-
 // Why the last file was not written, as the system words it.
 std::string write_failure_reason() {
   const int error = last_file_error();
