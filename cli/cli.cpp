@@ -136,7 +136,7 @@ std::string record_result(const std::string& text) {
 
 const filed_result* filed_named(const std::string& name) {
   for (const filed_result& f : filed_results())
-    if (f.name == name) return &f;
+    if (f.automaton && f.name == name) return &f;
   return nullptr;
 }
 
@@ -481,7 +481,10 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
 
     bool verdict_false = false;
     int status = status_of_run(verdict_false);
-    const std::vector<std::string> lines = screen_lines();
+    std::vector<std::string> lines = screen_lines();
+    // What a procedure that returns to its menu leaves there ("R.DAV written.").
+    const std::string menu_note = take_menu_note();
+    if (!menu_note.empty()) lines.push_back(menu_note);
     // A check without a record (Sanity) gives its verdict on its screen.
     bool insane = false;
     for (const std::string& line : lines)
@@ -500,7 +503,9 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
                    is_verdict ? result == "true" : -1, &r.text, status);
       }
       if (records.empty()) {
-        const filed_result* sizes = filed_results().empty() ? nullptr : &filed_results()[0];
+        const filed_result* sizes = nullptr;
+        for (const filed_result& f : filed_results())
+          if (f.automaton && sizes == nullptr) sizes = &f;
         const int verdict = name == "sanity" && status <= status_false ? status == status_done : -1;
         print_json(name, sizes ? &sizes->name : nullptr, sizes, verdict, nullptr, status);
       }

@@ -466,14 +466,15 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   result.bounds.clear();
   free_states(result.states);
   free_product_maps(maps);
-  if (first.states.empty() || second.states.empty()) return comp_status::done;
   // The bounds do not depend on the product, so an empty interval is found
-  // before the product is paid for.
+  // before the product is paid for; an operand of no states still brings
+  // its bounds.
   result.bounds = first.bounds;
   if (!merge_time_bounds(result.bounds, second.bounds)) {
     time_bound_list().swap(result.bounds);
     return comp_status::bounds_violated;
   }
+  if (first.states.empty() || second.states.empty()) return comp_status::done;
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
   return comp_status::done;
 }

@@ -182,9 +182,12 @@ void run_condat(const binary_request& request) {
   }
   free_states(supervisor.states);
   if (!write_processed(request.result, control)) return;
-  finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) +
-                    (controllable ? "  Controllable." : "  Uncontrollable."),
-                record_indent(request.result));
+  const char* verdict = controllable ? "Controllable." : "Uncontrollable.";
+  finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) + "  " + verdict,
+                record_indent(request.result), false, [&] {
+                  message_line();
+                  put_text(verdict);
+                });
 }
 
 void run_isomorph_tds(const verdict_request& request) { run_isomorph(tds_form, request); }

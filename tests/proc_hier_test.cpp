@@ -74,7 +74,9 @@ TEST_F(ProcHierTest, ChainWritesTheFilesAndRecords) {
   EXPECT_EQ(with_outputs(read_result("H").states), with_outputs(o.states));
   const tds hg = read_result("HG");
   EXPECT_EQ(with_outputs(hg.states), "0*:201>0 300>0 | ");
-  EXPECT_TRUE(hg.forcible.empty());
+  // The projection ends in one state: the forcible list is kept as it was.
+  EXPECT_EQ(hg.forcible, read_result("H").forcible);
+  EXPECT_EQ(hg.forcible, (event_list{1}));
 }
 
 TEST_F(ProcHierTest, TripleEntryScreen) {
