@@ -872,11 +872,17 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
     steps.back().created_tds = {};
     steps.back().created_ads = {};
   }
-  // A file made again later is compared there only.
+  // A file made again later is compared there only. A record that cannot
+  // be read may still have made its result's file under any extension.
   std::map<std::string, std::size_t> last_maker;
-  for (std::size_t s = 0; s < steps.size(); ++s)
-    if (steps[s].kind != replay_kind::refused)
-      for (const std::string& file : steps[s].writes) last_maker[file] = s;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    for (const std::string& file : steps[s].writes) last_maker[file] = s;
+    const std::string& text = records[first_record[s]].text;
+    const std::size_t equals = text.find(" = ");
+    if (steps[s].kind == replay_kind::refused && equals != std::string::npos)
+      for (const char* extension : {".TDS", ".ADS", ".DAT"})
+        last_maker[file_of(text.substr(0, equals), extension)] = s;
+  }
 
   user_directory_kept kept;
   set_user_directory(into_dir);

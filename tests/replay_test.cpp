@@ -615,4 +615,24 @@ TEST(ReplayStudy, StopBySignalEndsTheReplay) {
   EXPECT_FALSE(fs::exists(dir.file("AGAIN/BIG.TDS")));
 }
 
+// A result made again by a record that cannot be read is not compared at
+// its earlier maker: the file beside the log may be the later one's.
+TEST(ReplayStudy, ResultRemadeByAnUnreadableRecordIsNotCompared) {
+  temp_dir dir;
+  const std::string user = user_with_samples(dir, {"MACH1.ATS"});
+  for (const words& w : std::vector<words>{{"-d", user, "-q", "file", "MACH1"},
+                                           {"-d", user, "-q", "trim", "MACH1", "M"}})
+    ASSERT_EQ(vork(dir, w).status, status_done) << w[3];
+  write_text(user + "/MAKEIT.TXT", read_text(user + "/MAKEIT.TXT") + "M = Frobnicate(MACH1)  (2,2)\n\n");
+  write_text(user + "/M.TDS", "made by Frobnicate");
+  fs::create_directory(dir.file("AGAIN"));
+  const vork_run run = vork(dir, {"replay", user + "/MAKEIT.TXT", "--into", dir.file("AGAIN"), "--check"});
+  EXPECT_EQ(run.status, status_refused) << run.out;
+  EXPECT_EQ(run.out,
+            "record 1: MACH1 = Create(MACH1,[mark 0],[tran [0,11,1],[1,12,0]])  (2,2): reproduced\n"
+            "record 2: M = Trim(MACH1)  (2,2): reproduced\n"
+            "record 3: M = Frobnicate(MACH1)  (2,2): not replayable: no procedure writes a record "
+            "\"Frobnicate\"\n");
+}
+
 }  // namespace
