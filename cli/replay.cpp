@@ -679,8 +679,9 @@ bool same_marking(const tds& a, const tds& b) {
 // with --check, the answer is the one that gives the file beside the log (if
 // this record made that file last); else it cannot be told. Gives the words
 // to add, or false with `why`.
-bool marking_answer(const replay_step& step, bool check_against_log, const std::string& beside,
+bool marking_answer(const replay_step& step, bool check, bool made_last, const std::string& beside,
                     std::vector<std::string>& options, std::string& why) {
+  const bool check_against_log = check && made_last;
   bool told = true, mark_all = false;
   in_frame([&] {
     ads atg;
@@ -704,7 +705,8 @@ bool marking_answer(const replay_step& step, bool check_against_log, const std::
   });
   if (!told) {
     why = "the record does not say whether only the default timers were marked, and here the answers differ";
-    if (!check_against_log) why += " (with --check the file beside the log tells)";
+    if (!check) why += " (with --check the file beside the log tells)";
+    else if (!made_last) why += " (a later record makes its file again)";
     return false;
   }
   if (mark_all) options.push_back("--mark-all");
@@ -906,7 +908,7 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
     for (const std::string& file : step.writes) compare.push_back(last_maker[file] == s);
     std::string why;
     if (outcome.kind == step_outcome::reproduced && step.timed_graph &&
-        !marking_answer(step, check && compare[0], log_dir + "/" + bare_name(step.result), step.words, why))
+        !marking_answer(step, check, compare[0], log_dir + "/" + bare_name(step.result), step.words, why))
       outcome = not_replayable(why);
     if (outcome.kind == step_outcome::reproduced) {
       if (step.kind != replay_kind::command) step = parse_record(originals[0].text, nullptr);

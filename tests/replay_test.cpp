@@ -216,6 +216,27 @@ TEST_F(ReplayTest, EveryRecordFormGivesBackTheCommandThatWroteIt) {
   EXPECT_NE(vocalized.why.find("outputs"), std::string::npos);
 }
 
+// Where both answers to "Mark only default timers ?" give one graph (no
+// state is marked), a Timed_Graph record replays without --check.
+TEST_F(ReplayTest, TimedGraphWhoseAnswersAgreeReplaysWithoutCheck) {
+  ads unmarked;
+  unmarked.states = make_states(2, {{0, 11, 1}, {1, 12, 0}});
+  unmarked.bounds = {{11, 1, max_time_bound, 0}, {12, 1, 2, 0}};
+  quietly<create_ads_request>(run_create_ads, {ads_slot("UNMARKED"), unmarked});
+  ASSERT_EQ(command({"timed_graph", "UNMARKED", "TG", "--mark-all"}), status_done);
+  ASSERT_EQ(command({"timed_graph", "TMACH1", "TM"}), status_done);
+  temp_dir again;
+  testing::internal::CaptureStdout();
+  const int status = replay_log(makeit_path(), again.path, false, command_settings{});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, status_refused);
+  EXPECT_NE(out.find("record 8: TG = Timed_Graph(UNMARKED)"), std::string::npos) << out;
+  EXPECT_NE(out.find("TG = Timed_Graph(UNMARKED)  (5,7): reproduced\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("TM = Timed_Graph(TMACH1)  (5,7): not replayable: the record does not say"), std::string::npos)
+      << out;
+  EXPECT_EQ(user_dir, dir + "/");  // the user directory is the test's again
+}
+
 // A Create or ACreate record holds the whole automaton: rebuilt from it, it
 // is written byte for byte as the file the record was made with.
 TEST_F(ReplayTest, CreateRecordsRebuildTheirFiles) {
