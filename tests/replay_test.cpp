@@ -408,6 +408,24 @@ TEST(EditChanges, TextsNoEditRecordHoldsAreRefused) {
   }
 }
 
+// `vork help edit` shows a change list the command takes.
+TEST(EditChanges, TheHelpExamplesAreChangeLists) {
+  int examples = 0;
+  for (const procedure_entry& entry : procedure_table()) {
+    const std::string example = entry.example;
+    const std::size_t at = example.find("--changes \"");
+    if (at == std::string::npos) continue;
+    const std::size_t start = at + 11;
+    const std::string changes = example.substr(start, example.find('"', start) - start);
+    edit_script script;
+    std::string why;
+    EXPECT_TRUE(parse_edit_changes(changes, std::string(entry.command) == "aedit", script, why))
+        << example << ": " << why;
+    ++examples;
+  }
+  EXPECT_EQ(examples, 2);
+}
+
 // --- Records that cannot be re-run -----------------------------------------------
 
 TEST(ReplayRecords, NonsenseIsNotReplayableAndSaysWhy) {
