@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/replay.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -27,9 +28,6 @@
 #include "store/atomic_file.h"
 #include "store/messages.h"
 
-// Replays a MAKEIT.TXT into a directory (cli/replay.cpp).
-int replay_log(const std::string& log_path, const std::string& into_dir, bool check,
-               const command_settings& settings);
 
 namespace {
 
@@ -83,26 +81,6 @@ void catch_stop_signals() {
 // --- Output -----------------------------------------------------------------------
 
 void say(const std::string& line) { std::fprintf(stderr, "vork: %s\n", line.c_str()); }
-
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (byte < 32) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // The frame's own lines, which say nothing about the result.
 bool frame_line(const std::string& line) {
@@ -445,6 +423,26 @@ int run_line(const std::vector<std::string>& words, const command_settings& oute
 }
 
 }  // namespace
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 32) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 int run_command_words(const std::vector<std::string>& words, const command_settings& settings) {
   if (words.empty()) return print_help({"help"});

@@ -713,26 +713,6 @@ bool marking_answer(const replay_step& step, bool check, bool made_last, const s
   return true;
 }
 
-std::string json_text(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (u < 0x20) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", u);
-      out += code;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // What a report line shows of a record: long ones (a Create of many
 // transitions) cut short.
 std::string subject(const std::string& text) {
@@ -746,8 +726,8 @@ void report(const command_settings& settings, std::size_t number, const log_reco
             const std::string& outcome, const std::string& why) {
   if (settings.json) {
     std::printf("{\"record\":%zu,\"line\":%d,\"text\":%s,\"outcome\":%s,\"why\":%s}\n", number, record.line,
-                json_text(record.text).c_str(), json_text(outcome).c_str(),
-                why.empty() ? "null" : json_text(why).c_str());
+                json_string(record.text).c_str(), json_string(outcome).c_str(),
+                why.empty() ? "null" : json_string(why).c_str());
   } else {
     std::printf("record %zu: %s: %s%s%s\n", number, subject(record.text).c_str(), outcome.c_str(),
                 why.empty() ? "" : ": ", why.c_str());
