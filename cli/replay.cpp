@@ -247,20 +247,6 @@ bool tuples_item(const std::string& item, const std::string& head, std::size_t c
   return take(c, head) && take_tuples(c, count, "]", tuples) && take(c, "]") && at_end(c);
 }
 
-struct form_of_procedure {
-  const char* procedure;
-  const char* extension;  // of operands and result
-  int operands;           // -2: two or more
-};
-
-// Procedures whose record is "R = Procedure(A[,B...])" and the counts.
-constexpr form_of_procedure plain_forms[] = {
-    {"Trim", ".TDS", 1},     {"ATrim", ".ADS", 1},     {"Recode", ".TDS", 1},    {"ARecode", ".ADS", 1},
-    {"Minstate", ".TDS", 1}, {"Allevents", ".TDS", 1}, {"Outconsis", ".TDS", 1}, {"Hiconsis", ".TDS", 1},
-    {"Higen", ".TDS", 1},    {"Sync", ".TDS", -2},     {"Meet", ".TDS", -2},     {"Comp", ".ADS", 2},
-    {"Supcon", ".TDS", 2},   {"Supreduce", ".TDS", 2}, {"Condat", ".TDS", 2},    {"Timed_Graph", ".ADS", 1},
-};
-
 std::string file_of(const std::string& name, const std::string& extension) {
   return bare_name(name) + extension;
 }
@@ -294,22 +280,22 @@ bool names_usable(const std::vector<std::string>& names, std::string& why) {
   return true;
 }
 
-replay_step plain_step(const record_parts& parts, const form_of_procedure& form) {
+// A record of the plain form, re-run as the row's command with its names.
+replay_step plain_step(const record_parts& parts, const procedure_entry& entry) {
   const std::vector<std::string> operands = items_of(parts.body);
-  const bool count_fits =
-      form.operands == -2 ? operands.size() >= 2 : operands.size() == static_cast<std::size_t>(form.operands);
+  const int least = least_names(entry) - 1, most = most_names(entry);
+  const int count = static_cast<int>(operands.size());
+  const bool count_fits = count >= least && (most < 0 || count <= most - 1);
   std::string why;
   if (!count_fits)
     return refused(parts.procedure + " does not take " + std::to_string(operands.size()) + " operands");
   if (!names_usable(operands, why) || !names_usable({parts.result}, why)) return refused(why);
   if (!tail_fits(parts.procedure, parts.tail))
     return refused("what follows the parenthesis is not as a " + parts.procedure + " record writes it");
-  replay_step step = command_step(parts, operands, form.extension, {});
-  if (parts.procedure == "Condat") step.writes = {file_of(parts.result, ".DAT")};
-  if (parts.procedure == "Timed_Graph") {
-    step.writes = {file_of(parts.result, ".TDS")};
-    step.timed_graph = true;
-  }
+  replay_step step = command_step(parts, operands, entry.operand_extension, {});
+  step.writes = {file_of(parts.result, entry.result_extension)};
+  // Its record does not say which states were marked (see the driver).
+  step.timed_graph = parts.procedure == "Timed_Graph";
   return step;
 }
 
@@ -591,8 +577,7 @@ replay_step parse_record(const std::string& text, const std::string* next) {
   if (p == "Vocalize")
     return refused("a Vocalize record names the vocalized transitions but not their outputs");
   if (command_of_record(p) == nullptr) return refused("no procedure writes a record \"" + p + "\"");
-  for (const form_of_procedure& form : plain_forms)
-    if (p == form.procedure) return plain_step(parts, form);
+  if (command_of_record(p)->operand_extension != nullptr) return plain_step(parts, *command_of_record(p));
   if (p == "Selfloop" || p == "ASelfloop" || p == "Complement" || p == "AComplement")
     return label_step(parts, p[0] == 'A', p.ends_with("Complement"));
   if (p == "Project" || p == "Convert" || p == "Supnorm" || p == "Mutex" || p == "AMutex")
