@@ -265,13 +265,14 @@ void fixpoint(const product_reader& product, const label_set& forcible_set, std:
       if (forcible_set.test(list[k].event) && good(list[k].code)) return true;
     return false;
   };
+  bool requeuing = true;
   auto judge_loaded = [&](uint64_t p, const judged_state& j) {
     uint8_t& bits = status[static_cast<std::size_t>(p)];
     bits &= static_cast<uint8_t>(~queued_bit);
     if (holds(j)) return;
     bits &= static_cast<uint8_t>(~alive_bit);
     if (progress_due(++removed) && !sweeping) report_progress("removing bad states, %s removed", removed);
-    requeue_preds(p);
+    if (requeuing) requeue_preds(p);
   };
   judged_state current, ahead;
   auto judge = [&](uint64_t p) {
@@ -284,12 +285,17 @@ void fixpoint(const product_reader& product, const label_set& forcible_set, std:
     judge_loaded(p, current);
   };
 
-  // Every state is judged once in ascending order of its place; a state
-  // that dies puts back on the worklist those of its predecessors already
-  // judged (queued reads "judgement pending", so the sweep's own future is
-  // not stacked). Only the state judged can die meanwhile, so the next live
-  // place is known one state ahead, and the verdict bits of its successors
-  // are asked for then: they lie all over the array.
+  // Two sweeps in ascending order of place judge every state. The first
+  // only judges: most states that die there die before their predecessors
+  // are judged, and looking for the predecessors of each would cost more
+  // than the sweep. The second judges again the states the first left, and
+  // a state that dies there puts back on the worklist those of its
+  // predecessors already judged (queued reads "judgement pending", so the
+  // sweep's own future is not stacked); so every state whose successor died
+  // after its judgement is judged again. Only the state judged can die
+  // meanwhile, so the next live place is known one state ahead, and the
+  // verdict bits of its successors are asked for then: they lie all over
+  // the array.
   auto next_alive = [&](uint64_t p) {
     while (p < places && !(status[static_cast<std::size_t>(p)] & alive_bit)) ++p;
     return p;
@@ -299,15 +305,21 @@ void fixpoint(const product_reader& product, const label_set& forcible_set, std:
     if (product.by_code)
       for (std::size_t k = 0; k < j.count; ++k) __builtin_prefetch(status.data() + j.list[k].code);
   };
-  uint64_t p = next_alive(0);
-  if (p < places) load_ahead(p, current);
-  while (p < places) {
-    if (progress_due(++judged)) report_progress("judging states, %s judged", judged);
-    const uint64_t q = next_alive(p + 1);
-    if (q < places) load_ahead(q, ahead);
-    judge_loaded(p, current);
-    std::swap(current, ahead);
-    p = q;
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    requeuing = sweep == 1;
+    if (requeuing)
+      for (uint8_t& bits : status)
+        if (bits & alive_bit) bits |= queued_bit;
+    uint64_t p = next_alive(0);
+    if (p < places) load_ahead(p, current);
+    while (p < places) {
+      if (progress_due(++judged)) report_progress("judging states, %s judged", judged);
+      const uint64_t q = next_alive(p + 1);
+      if (q < places) load_ahead(q, ahead);
+      judge_loaded(p, current);
+      std::swap(current, ahead);
+      p = q;
+    }
   }
   sweeping = false;
   std::vector<uint32_t> stack;
