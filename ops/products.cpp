@@ -11,13 +11,14 @@
 // the two ways of keeping it:
 // - dense: N1 * N2 entries, one lookup per pair; used from the start when
 //   that is small, and taken over from the hashed map once the reached
-//   pairs fill a quarter of it, so that it never costs more than 16 bytes
-//   per reached pair;
-// - hashed: open addressing with linear probing over product state numbers;
-//   the key of an occupied slot is state_to_pair[slot value], so a slot is 4
-//   bytes and the table grows with the reached pairs, not with N1 * N2.
-//   Invariant: every occupied slot lies at or after its key's home slot
-//   (cyclically) with no empty slot between them.
+//   pairs fill an eighth of it, so that it never costs more than 32 bytes
+//   per reached pair, like the hashed one;
+// - hashed: open addressing with linear probing over product state numbers,
+//   each beside the low 32 bits of its code, so that a lookup reads one slot
+//   and not the code of the state in it (unless N1 * N2 exceeds 2^32); a
+//   slot is 8 bytes and the table grows with the reached pairs, not with
+//   N1 * N2. Invariant: every occupied slot lies at or after its key's home
+//   slot (cyclically) with no empty slot between them.
 #include "ops/products.h"
 
 #include "store/progress.h"
@@ -68,33 +69,35 @@ inline std::size_t hash_home(pair_code code, std::size_t slots) {
 int32_t hashed_find(const pair_table& table, const std::vector<pair_code>& state_to_pair,
                     pair_code code) {
   if (table.slots.empty()) return -1;
+  const uint32_t key = static_cast<uint32_t>(code);
   std::size_t mask = table.slots.size() - 1;
   for (std::size_t i = hash_home(code, table.slots.size());; i = (i + 1) & mask) {
-    int32_t s = table.slots[i];
-    if (s < 0) return -1;
+    const pair_slot slot = table.slots[i];
+    if (slot.state < 0) return -1;
     // A cut that renumbered the states leaves the table stale; it must then
-    // answer wrongly at worst, never read outside the codes.
-    if (static_cast<std::size_t>(s) >= state_to_pair.size()) continue;
-    if (state_to_pair[s] == code) return s;
+    // answer wrongly at worst, never name a state outside the codes.
+    if (slot.key != key || static_cast<std::size_t>(slot.state) >= state_to_pair.size()) continue;
+    if (table.whole_keys || state_to_pair[slot.state] == code) return slot.state;
   }
 }
 
 // Places a state whose code is known to be absent.
-void hashed_place(std::vector<int32_t>& slots, pair_code code, int32_t state) {
+void hashed_place(std::vector<pair_slot>& slots, pair_code code, int32_t state) {
   std::size_t mask = slots.size() - 1;
   std::size_t i = hash_home(code, slots.size());
-  while (slots[i] >= 0) i = (i + 1) & mask;
-  slots[i] = state;
+  while (slots[i].state >= 0) i = (i + 1) & mask;
+  slots[i] = pair_slot{static_cast<uint32_t>(code), state};
 }
 
 // Doubles the table; throws bad_alloc when memory is short.
 void hashed_grow(pair_table& table, const std::vector<pair_code>& state_to_pair) {
   std::size_t size = table.slots.empty() ? initial_hash_slots : table.slots.size() * 2;
-  std::vector<int32_t> slots;
+  std::vector<pair_slot> slots;
   reserve_large(slots, size);
-  slots.assign(size, -1);
-  for (int32_t s : table.slots)
-    if (s >= 0) hashed_place(slots, state_to_pair[s], s);
+  slots.assign(size, pair_slot{0, -1});
+  for (const pair_slot& slot : table.slots)
+    if (slot.state >= 0)
+      hashed_place(slots, table.whole_keys ? static_cast<pair_code>(slot.key) : state_to_pair[slot.state], slot.state);
   table.slots.swap(slots);
 }
 
@@ -159,7 +162,7 @@ int32_t find_code_state(const product_maps& maps, pair_code code) {
 
 void release_pair_to_state(product_maps& maps) {
   std::vector<int32_t>().swap(maps.pair_to_state.dense);
-  std::vector<int32_t>().swap(maps.pair_to_state.slots);
+  std::vector<pair_slot>().swap(maps.pair_to_state.slots);
   maps.pair_to_state.used = 0;
 }
 
@@ -198,10 +201,15 @@ struct flat_sink {
     return starts(states, share) * sizeof(uint64_t) + marks(states, share) +
            trans_room(trans, share) * sizeof(des_tran);
   }
-  void reserve(uint64_t states, uint64_t trans, uint64_t share) {
-    reserve_large(product.start, static_cast<std::size_t>(starts(states, share)));
-    reserve_large(product.marked, static_cast<std::size_t>(marks(states, share)));
-    reserve_large(product.trans, static_cast<std::size_t>(trans_room(trans, share)));
+  void reserve(uint64_t states, uint64_t trans, uint64_t share, bool huge) {
+    reserve_large(product.start, static_cast<std::size_t>(starts(states, share)), huge);
+    reserve_large(product.marked, static_cast<std::size_t>(marks(states, share)), huge);
+    reserve_large(product.trans, static_cast<std::size_t>(trans_room(trans, share)), huge);
+  }
+  void advise() {
+    advise_room(product.start);
+    advise_room(product.marked);
+    advise_room(product.trans);
   }
   void add(const std::vector<des_tran>& list, bool marked) {
     if (product.start.empty()) product.start.push_back(0);
@@ -222,9 +230,10 @@ struct record_sink {
   static uint64_t reserve_bytes(uint64_t count, uint64_t, uint64_t share) {
     return records(count, share) * sizeof(des_state);
   }
-  void reserve(uint64_t count, uint64_t, uint64_t share) {
-    reserve_large(states, static_cast<std::size_t>(records(count, share)));
+  void reserve(uint64_t count, uint64_t, uint64_t share, bool huge) {
+    reserve_large(states, static_cast<std::size_t>(records(count, share)), huge);
   }
+  void advise() { advise_room(states); }
   void add(const std::vector<des_tran>& list, bool marked) {
     make_room(states);
     states.emplace_back();
@@ -238,7 +247,8 @@ struct record_sink {
 struct tally_sink {
   product_tally& tally;
   static uint64_t reserve_bytes(uint64_t, uint64_t, uint64_t) { return 0; }
-  void reserve(uint64_t, uint64_t, uint64_t) {}
+  void reserve(uint64_t, uint64_t, uint64_t, bool) {}
+  void advise() {}
   void add(const std::vector<des_tran>& list, bool) {
     tally.transitions += list.size();
     for (const des_tran& t : list) tally.labels[t.event] = 1;
@@ -247,7 +257,7 @@ struct tally_sink {
 
 // The hashed map of the reached pairs becomes the dense one.
 void turn_dense(pair_table& table, const std::vector<pair_code>& codes, uint64_t pairs) {
-  std::vector<int32_t>().swap(table.slots);
+  std::vector<pair_slot>().swap(table.slots);
   table.used = 0;
   table.hashed = false;
   reserve_large(table.dense, static_cast<std::size_t>(pairs));
@@ -268,8 +278,8 @@ void walk_product(const state_array& first, const state_array& second, product_m
   std::vector<pair_code>& codes = maps.state_to_pair;
   bool dense = mode == pair_map_mode::dense || (mode == pair_map_mode::automatic && pairs <= small_pair_count);
   // A dense map pays for every pair, reached or not: it is taken once the
-  // reached pairs fill a quarter of them, when it costs no more than the
-  // hashed one and every lookup is a single read.
+  // reached pairs fill an eighth of them, when it costs no more than the
+  // hashed one could and every lookup is a single read.
   bool may_turn_dense = mode == pair_map_mode::automatic && !dense && pairs < dense_pair_limit;
   if (dense) {
     if (pairs > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
@@ -278,16 +288,18 @@ void walk_product(const state_array& first, const state_array& second, product_m
     table.dense[0] = 0;
   } else {
     table.hashed = true;
+    table.whole_keys = pairs <= uint64_t{1} << 32;
     hashed_grow(table, codes);
     hashed_place(table.slots, 0, 0);
     table.used = 1;
   }
-  // With the dense map the pairs bound the states: room for every state and
-  // transition the operands allow, as far as a fair share of the memory
-  // goes, spares the copies (and page faults) of growing. Room never
-  // touched costs no memory; where the address space cannot give it all
-  // (a process limit lower than the memory) the lists just grow.
-  auto reserve_for_pairs = [&] {
+  // The pairs bound the states: room for every state and transition the
+  // operands allow, as far as a fair share of the memory goes, spares the
+  // copies (and page faults) of growing. Room never touched costs no memory;
+  // where the address space cannot give it all (a process limit lower than
+  // the memory) the lists just grow. Huge pages back the room only once the
+  // map is dense, when most of the pairs are likely to be reached.
+  auto reserve_for_pairs = [&](bool huge) {
     const uint64_t degree = std::min(max_out_degree(first), max_out_degree(second));
     const uint64_t tran_bound =
         degree == 0 || pairs <= std::numeric_limits<uint64_t>::max() / degree ? pairs * degree
@@ -296,11 +308,11 @@ void walk_product(const state_array& first, const state_array& second, product_m
     const uint64_t code_room = std::min(pairs, share / sizeof(pair_code));
     const uint64_t bytes = code_room * sizeof(pair_code) + Sink::reserve_bytes(pairs, tran_bound, share);
     if (address_space_allows(static_cast<std::size_t>(bytes))) {
-      reserve_large(codes, static_cast<std::size_t>(code_room));
-      sink.reserve(pairs, tran_bound, share);
+      reserve_large(codes, static_cast<std::size_t>(code_room), huge);
+      sink.reserve(pairs, tran_bound, share, huge);
     }
   };
-  if (dense) reserve_for_pairs();
+  reserve_for_pairs(dense);
   codes.push_back(0);
 
   // The targets' map entries are asked for as soon as their codes are known
@@ -349,12 +361,14 @@ void walk_product(const state_array& first, const state_array& second, product_m
         if (dense) {
           table.dense[static_cast<std::size_t>(m.code)] = target;
         } else {
-          if (may_turn_dense && (table.used + 1) * 4 >= pairs) {
+          if (may_turn_dense && (table.used + 1) * 8 >= pairs) {
             may_turn_dense = false;
             if (can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t))) {
               turn_dense(table, codes, pairs);
               dense = true;
-              reserve_for_pairs();
+              advise_room(codes);
+              sink.advise();
+              reserve_for_pairs(true);
             }
           }
           if (!dense) {

@@ -20,12 +20,18 @@ using pair_code = int64_t;
 
 // Map from pair code to product state. Dense: one entry per possible pair
 // (N1 * N2 entries, -1 when not met). Hashed: an open-addressing table of
-// product state numbers whose keys are read through `state_to_pair`, so it
-// costs a few bytes per reached pair only.
+// product state numbers beside the low 32 bits of their codes, so it costs
+// a few bytes per reached pair only; where N1 * N2 exceeds 2^32 a match of
+// those bits is confirmed through `state_to_pair`.
+struct pair_slot {
+  uint32_t key;   // the code's low 32 bits
+  int32_t state;  // -1 = empty
+};
 struct pair_table {
   bool hashed = false;
+  bool whole_keys = true;  // every code fits in a key
   std::vector<int32_t> dense;
-  std::vector<int32_t> slots;  // -1 = empty
+  std::vector<pair_slot> slots;
   std::size_t used = 0;
 };
 
@@ -38,8 +44,8 @@ struct product_maps {
 
 // How meet_product keeps its pair_to_state map. `automatic` starts with the
 // dense map only when N1 * N2 is small; otherwise it starts hashed and turns
-// dense once the reached pairs fill a quarter of N1 * N2, so that the map
-// costs at most about 16 bytes per reached pair either way.
+// dense once the reached pairs fill an eighth of N1 * N2, so that the map
+// costs at most about 32 bytes per reached pair either way.
 enum class pair_map_mode { automatic, dense, hashed };
 
 // Product state of the pair (x1, x2), or -1 when the pair was not reached or
@@ -158,18 +164,26 @@ void free_flat_product(flat_product& product);
 void advise_huge_pages(void* data, std::size_t bytes);
 
 // Room for at least `count` items: the new block is advised before the old
-// items are moved in, so they land on huge pages too. Throws bad_alloc when
-// the memory cannot give it.
+// items are moved in, so they land on huge pages too. Without `huge`, room
+// that may stay mostly untouched is not advised, since a huge page would
+// back a few items with 2 MB. Throws bad_alloc when the memory cannot give
+// it.
 template <class T>
-void reserve_large(std::vector<T>& list, std::size_t count) {
+void reserve_large(std::vector<T>& list, std::size_t count, bool huge = true) {
   if (count <= list.capacity()) return;
   if (!can_allocate(count, sizeof(T))) throw std::bad_alloc();
   std::vector<T> bigger;
   bigger.reserve(count);
-  advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(T));
+  if (huge) advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(T));
   bigger.insert(bigger.end(), std::make_move_iterator(list.begin()),
                 std::make_move_iterator(list.end()));
   list.swap(bigger);
+}
+
+// Huge pages behind the room of a list reserved without them.
+template <class T>
+void advise_room(std::vector<T>& list) {
+  advise_huge_pages(list.data(), list.capacity() * sizeof(T));
 }
 
 // Every state gets a selfloop on each label of the list (equal ones kept once).

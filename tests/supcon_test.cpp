@@ -415,7 +415,7 @@ TEST(Supcon, EveryPairMapAgreesWithThePlainComputation) {
 }
 
 // Eleven machines: 2^21 pairs, all reached, so the map starts hashed and
-// turns dense once a quarter of them are. Every way of keeping it gives the
+// turns dense once an eighth of them are. Every way of keeping it gives the
 // same supervisor and counts.
 TEST(Supcon, PairMapTurningDenseChangesNothing) {
   tds plant, spec;
