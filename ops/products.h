@@ -81,9 +81,9 @@ struct met_pair {
 };
 
 // The product transitions of two transition lists, their targets as pair
-// codes (n1 = N1), as the product walk forms them: both lists merged by label, the k-th transition
-// of a repeated label in one paired with the k-th in the other, labels
-// ascending. `pairs` is grown as needed and the count returned. Written
+// codes (n1 = N1), as the product walk forms them: both lists merged by
+// label, the k-th transition of a repeated label in one paired with the
+// k-th in the other, labels ascending. `pairs` is grown as needed and the count returned. Written
 // without branches on the labels (every step writes a candidate and keeps it
 // only when the labels agree), as those branches cannot be predicted.
 // merge_states does it for the lists of a pair of states.
