@@ -103,7 +103,7 @@ std::string line_of_machines(const temp_dir& dir, int machines) {
   return names;
 }
 
-TEST(CommandLine, OutOfMemoryAndStopBySignal) {
+TEST(CommandLine, OutOfMemory) {
   if (address_sanitizer) GTEST_SKIP() << "address-space limits leave AddressSanitizer no room";
   temp_dir dir;
   const std::string names = line_of_machines(dir, 20);
@@ -111,7 +111,10 @@ TEST(CommandLine, OutOfMemoryAndStopBySignal) {
   EXPECT_EQ(big.status, 4) << big.err;
   EXPECT_NE(big.err.find("out of memory"), std::string::npos) << big.err;
   EXPECT_FALSE(fs::exists(dir.file("USER/BIG.TDS")));
+}
 
+TEST(CommandLine, StopBySignalWritesNothing) {
+  temp_dir dir;
   for (const char* sig : {"INT", "TERM"}) {
     const std::string names22 = line_of_machines(dir, 22);
     const session stopped = run_cli(
