@@ -1,5 +1,7 @@
 // Procedure frame: the course of a procedure, operands, results, refusals.
 #include "shell/frame.h"
+
+#include "ops/explain.h"
 #include "store/messages.h"
 
 #include <algorithm>
@@ -38,6 +40,9 @@ std::chrono::steady_clock::time_point processing_since, progress_shown;
 // The automata filed by the current procedure, for the closing screen.
 std::vector<filed_result> filed;
 std::string empty_line;
+std::vector<std::pair<std::string, std::string>> cut;
+int verdict_noted = -1;
+std::vector<std::string> notes;
 
 std::string with_separators(uint64_t count) {
   std::string digits = std::to_string(count), text;
@@ -122,6 +127,9 @@ void run_procedure(const std::function<void()>& course) {
   outcome = run_outcome::done;
   filed.clear();
   empty_line.clear();
+  cut.clear();
+  verdict_noted = -1;
+  notes.clear();
   // The one place an allocation failure or a stop lands: whatever the
   // procedure held is released by the time it arrives here, and nothing was
   // written.
@@ -300,6 +308,26 @@ void note_filed(const name_slot& result, const state_array& states) {
 }
 
 void explain_empty_result(const std::string& line) { empty_line = line; }
+
+void put_string_line(const std::string& text, const std::vector<uint16_t>& events) {
+  const std::string whole = text + (events.empty() ? "(the empty string)" : string_text(events));
+  const std::size_t room = static_cast<std::size_t>(std::max(0, screen_cols - 1 - cursor_column()));
+  std::string shown = whole;
+  if (whole.size() > room) {
+    shown = text + string_text(events, room > text.size() + 3 ? room - text.size() : 3);
+    if (shown.size() > room) shown = shown.substr(0, room);
+    cut.emplace_back(shown, whole);
+  }
+  put_text(shown);
+}
+
+const std::vector<std::pair<std::string, std::string>>& cut_lines() { return cut; }
+
+void add_command_note(const std::string& line) { notes.push_back(line); }
+std::vector<std::string> take_command_notes() { return std::exchange(notes, {}); }
+
+void note_verdict(bool holds) { verdict_noted = holds ? 1 : 0; }
+int noted_verdict() { return verdict_noted; }
 
 bool write_checked(const name_slot& result, const std::function<long()>& write) {
   // A stop asked after the computation still keeps the result off the disk.

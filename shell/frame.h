@@ -219,6 +219,21 @@ bool write_result(const name_slot& result, const A& automaton, int32_t code) {
 // in place of the plain one, for this procedure.
 void explain_empty_result(const std::string& line);
 
+// An explanation line at the cursor: `text`, then the event string, cut at
+// a label with "..." where the row ends. The command line prints the whole
+// line in place of the cut one (see cut_lines).
+void put_string_line(const std::string& text, const std::vector<uint16_t>& events);
+// The lines of this run cut on the screen: as shown, and whole.
+const std::vector<std::pair<std::string, std::string>>& cut_lines();
+// Lines a command adds after its run (an explanation asked for), which the
+// command line prints after the closing screen's; cleared as a run begins.
+void add_command_note(const std::string& line);
+std::vector<std::string> take_command_notes();  // and forgets them
+// A verdict that the run gives without a record, for the command line's
+// status: -1 none noted, 0 false, 1 true.
+void note_verdict(bool holds);
+int noted_verdict();
+
 // end_of_processing, then, unless `cancelled`, the result written
 // with the automaton's initial word. False after a failed write.
 template <class A>

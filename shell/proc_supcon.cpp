@@ -5,6 +5,7 @@
 #include "ops/supcon.h"
 #include "shell/console.h"
 #include "shell/frame.h"
+#include "shell/proc_explain.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
 
@@ -34,8 +35,16 @@ void run_supcon(const binary_request& request) {
     forcible_refusal("TDS");
     return;
   }
-  finish(request.result, supervisor,
-         record_text(request.result, "Supcon", {&request.first, &request.second}));
+  const std::string record = record_text(request.result, "Supcon", {&request.first, &request.second});
+  if (!supervisor.states.empty() || plant.states.empty() || legal.states.empty()) {
+    finish(request.result, supervisor, record);
+    return;
+  }
+  // An empty supervisor says why, above its size line.
+  const supcon_explanation why = explain_supcon(plant, legal);
+  if (write_processed(request.result, supervisor))
+    finish_record(record + counts_text(supervisor.states), record_indent(request.result), false,
+                  [&] { show_supcon_reason(why); });
 }
 
 void supcon_procedure() { run_procedure<binary_request>(supcon_dialog, run_supcon); }

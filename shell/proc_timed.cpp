@@ -8,6 +8,7 @@
 #include "ops/timed_graph.h"
 #include "shell/console.h"
 #include "shell/frame.h"
+#include "shell/proc_explain.h"
 #include "shell/names.h"
 #include "shell/pager.h"
 #include "shell/procedures.h"
@@ -180,11 +181,14 @@ void run_condat(const binary_request& request) {
     forcible_refusal("TDS");
     return;
   }
+  condat_culprit culprit;
+  const bool named = !controllable && condat_culprit_of(plant.states, supervisor.states, plant.forcible, culprit);
   free_states(supervisor.states);
   if (!write_processed(request.result, control)) return;
   finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) +
                     (controllable ? "  Controllable." : "  Uncontrollable."),
-                record_indent(request.result));
+                record_indent(request.result), false,
+                [&] { show_condat_verdict(controllable, named ? &culprit : nullptr); });
 }
 
 void run_isomorph_tds(const verdict_request& request) { run_isomorph(tds_form, request); }
@@ -201,6 +205,8 @@ void run_nonconflict(const verdict_request& request) {
   message_line();
   put_format(nonconflicting ? "%s and %s are NONCONFLICTING" : "%s and %s are CONFLICTING!",
              request.first.name.c_str(), request.second.name.c_str());
+  event_string witness;
+  if (!nonconflicting && conflict_string(first.states, second.states, witness)) show_conflict_string(witness);
   finish_record(record_end(record_head(nonconflicting ? "true" : "false", "Nonconflict",
                                        {request.first.name, request.second.name})),
                 verdict_indent(nonconflicting));
