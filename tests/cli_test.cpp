@@ -30,17 +30,6 @@ std::string numbered(const char* prefix, long number) {
   return text;
 }
 
-// A copy of the binary in `dir` (vork.ini lies beside it) run with `args`.
-session run_cli(const std::string& dir, const std::string& args, const std::string& limits = "",
-                const std::string& input = "") {
-  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
-  write_text(dir + "/in", input);
-  const std::string command = "cd '" + dir + "' && (" + limits + (limits.empty() ? "" : "; ") +
-                              "./vork " + args + " <in >out 2>err)";
-  const int raw = std::system(command.c_str());
-  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"), read_text(dir + "/err")};
-}
-
 // A user directory with the factory's templates filed.
 std::string factory(const temp_dir& dir) {
   const std::string user = user_with_samples(dir, {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"});
