@@ -112,7 +112,7 @@ std::size_t count_of(const flat_graph& g, int32_t s) { return g.start[s + 1] - g
 void check_within(const flat_product& loop, const state_array& loop_states, const tds& spec,
                   property_verdict& verdict) {
   flat_product both;
-  meet_product_flat(loop_states, spec.states, both);
+  meet_product_flat(loop_states, spec.states, both, pair_map_mode::hashed);
   release_pair_to_state(both.maps);
   shortest_difference(
       both,
@@ -142,7 +142,7 @@ void check_supremal(const flat_product& loop, const state_array& loop_states, co
     return;
   }
   flat_product both;
-  meet_product_flat(loop_states, best.states, both);
+  meet_product_flat(loop_states, best.states, both, pair_map_mode::hashed);
   release_pair_to_state(both.maps);
   flat_graph result;
   make_flat_graph(best.states, result);
@@ -177,7 +177,9 @@ verify_status verify_supervisor(const tds& plant, const tds& supervisor, const t
   report.with_spec = spec != nullptr;
   if (spec && !forcible_consistent(plant, *spec)) return verify_status::inconsistent_forcible;
   flat_product loop;
-  meet_product_flat(plant.states, supervisor.states, loop);
+  // A supervisor's closed loop is about as large as the supervisor, far
+  // below the pairs a dense map would clear; so are the products below.
+  meet_product_flat(plant.states, supervisor.states, loop, pair_map_mode::hashed);
   release_pair_to_state(loop.maps);
   check_controllable(plant, loop, report.controllable);
   check_nonblocking(loop, report.nonblocking);
