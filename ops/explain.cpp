@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ops/condat.h"
+#include "ops/reach.h"
 
 std::string string_text(const event_string& events, std::size_t width) {
   std::string text;
@@ -310,4 +311,27 @@ bool condat_culprit_of(const state_array& plant, const state_array& supervisor, 
     return true;
   }
   return false;
+}
+
+namespace {
+
+forcible_clash clash_of(const state_array& first, event_list first_forcible, const state_array& second,
+                        event_list second_forcible) {
+  event_list only_first, only_second;
+  event_difference(used_events(first), used_events(second), only_first, only_second);
+  event_remove(first_forcible, only_first);
+  event_remove(second_forcible, only_second);
+  forcible_clash clash;
+  event_difference(first_forcible, second_forcible, clash.first_only, clash.second_only);
+  return clash;
+}
+
+}  // namespace
+
+forcible_clash forcible_differences(const tds& first, const tds& second) {
+  return clash_of(first.states, first.forcible, second.states, second.forcible);
+}
+
+forcible_clash forcible_differences(const ads& first, const ads& second) {
+  return clash_of(first.states, forcible_labels(first.bounds), second.states, forcible_labels(second.bounds));
 }

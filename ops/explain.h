@@ -124,3 +124,14 @@ struct condat_culprit {
 };
 bool condat_culprit_of(const state_array& plant, const state_array& supervisor, const event_list& forcible,
                        condat_culprit& culprit);
+
+// --- Forcible events ------------------------------------------------------------------
+
+// Where two operands' forcible events disagree, on the labels both use (a
+// label only one operand uses does not count): the labels forcible in the
+// first and not in the second, and the other way round, ascending.
+struct forcible_clash {
+  event_list first_only, second_only;
+};
+forcible_clash forcible_differences(const tds& first, const tds& second);
+forcible_clash forcible_differences(const ads& first, const ads& second);

@@ -457,7 +457,19 @@ bool refuse_nondeterministic(std::initializer_list<std::pair<const name_slot*, c
   return false;
 }
 
-void forcible_refusal(const char* kind) {
-  processing_refusal({std::string("The forcible events of both ") + kind + " are not consistent !",
-                      "Please resolve !"});
+void forcible_refusal(const char* kind) { forcible_refusal(kind, "", "", forcible_clash{}); }
+
+void forcible_refusal(const char* kind, const std::string& first_name, const std::string& second_name,
+                      const forcible_clash& clash) {
+  std::vector<std::string> lines = {std::string("The forcible events of both ") + kind + " are not consistent !",
+                                    "Please resolve !"};
+  auto name_labels = [&](const event_list& labels, const std::string& in, const std::string& not_in) {
+    if (labels.empty()) return;
+    std::string line = "Forcible in " + in + " and not in " + not_in + ":";
+    for (std::size_t k = 0; k < labels.size(); ++k) line += (k ? ", " : " ") + std::to_string(labels[k]);
+    lines.push_back(line + ".");
+  };
+  name_labels(clash.first_only, first_name, second_name);
+  name_labels(clash.second_only, second_name, first_name);
+  processing_refusal(lines);
 }

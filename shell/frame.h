@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "ops/explain.h"
 #include "shell/console.h"
 #include "shell/forms.h"
 #include "shell/makeit.h"
@@ -267,6 +268,15 @@ void finish(const name_slot& result, const A& automaton, const std::string& text
 void processing_refusal(const std::vector<std::string>& lines);
 // Refusal of two operands whose forcible events disagree ("TDS" or "ADS").
 void forcible_refusal(const char* kind);
+// The same, followed by a line for each operand naming the labels forcible
+// in it and not in the other.
+void forcible_refusal(const char* kind, const std::string& first_name, const std::string& second_name,
+                      const forcible_clash& clash);
+template <class A>
+void forcible_refusal(const char* kind, const name_slot& first_name, const A& first, const name_slot& second_name,
+                      const A& second) {
+  forcible_refusal(kind, first_name.name, second_name.name, forcible_differences(first, second));
+}
 // The procedures whose results are only sound for deterministic operands
 // (a state with two transitions under one label) refuse any other: the
 // first such state and label named, nothing written. True when refused.

@@ -32,7 +32,7 @@ void run_supcon(const binary_request& request) {
   if (refuse_nondeterministic({{&request.first, &plant.states}, {&request.second, &legal.states}})) return;
   explain_empty_result("No supervisor exists for this plant and specification.");
   if (supcon(plant, legal, supervisor) == supcon_status::inconsistent_forcible) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", request.first, plant, request.second, legal);
     return;
   }
   const std::string record = record_text(request.result, "Supcon", {&request.first, &request.second});

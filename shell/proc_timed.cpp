@@ -178,7 +178,7 @@ void run_condat(const binary_request& request) {
     return;
   bool controllable = false;
   if (condat(plant, supervisor, control, controllable) == condat_status::inconsistent_forcible) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", request.first, plant, request.second, supervisor);
     return;
   }
   condat_culprit culprit;

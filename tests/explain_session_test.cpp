@@ -15,6 +15,9 @@ namespace {
 
 class ExplainSession : public user_dir_test {
  protected:
+  void expect_on_screen(const std::string& text) const {
+    EXPECT_NE(screen_text().find(text), std::string::npos) << screen_text();
+  }
   void put_tds(const std::string& name, const tds& automaton) const {
     ASSERT_GT(write_tds(automaton, 0, user_dir + name), 0);
   }
@@ -44,34 +47,28 @@ const std::string thirty = [] {
 TEST_F(ExplainSession, EmptySupervisorSaysWhyAboveItsSize) {
   put_chain();
   run(supcon_procedure, "P\rE\rS\r\r");
-  EXPECT_NE(screen_text().find("No supervisor: the initial state falls first by uncontrollable event 4,\n"
-                               "which the plant allows and the specification refuses after this string:\n"
-                               "  2 6\n"
-                               "S has 0 states and 0 transitions.\n"
-                               "No supervisor exists for this plant and specification."),
-            std::string::npos)
-      << screen_text();
+  expect_on_screen("No supervisor: the initial state falls first by uncontrollable event 4,\n"
+                   "which the plant allows and the specification refuses after this string:\n"
+                   "  2 6\n"
+                   "S has 0 states and 0 transitions.\n"
+                   "No supervisor exists for this plant and specification.");
   EXPECT_EQ(makeit(), "S = Supcon(P,E)  (0,0)\n\n");
 
   // Tick that nothing preempts, at the initial state; then blocking.
   put_tds("T", make_tds(1, {{0, 0, 0}, {0, 1, 0}}, {0}, {1}));
   put_tds("U", make_tds(1, {{0, 3, 0}}, {0}));
   run(supcon_procedure, "T\rU\rS2\r\r");
-  EXPECT_NE(screen_text().find("No supervisor: the initial state falls first by tick, which the plant allows,\n"
-                               "the specification refuses and no forcible event preempts after this string:\n"
-                               "  (the empty string)\n"
-                               "S2 has 0 states"),
-            std::string::npos)
-      << screen_text();
+  expect_on_screen("No supervisor: the initial state falls first by tick, which the plant allows,\n"
+                   "the specification refuses and no forcible event preempts after this string:\n"
+                   "  (the empty string)\n"
+                   "S2 has 0 states");
   put_tds("B", make_tds(3, {{0, 2, 1}, {1, 1, 2}}, {0, 2}));
   put_tds("C", make_tds(2, {{0, 2, 1}}, {0}));
   run(supcon_procedure, "B\rC\rS3\r\r");
-  EXPECT_NE(screen_text().find("No supervisor: the initial state falls first as no marked state can be\n"
-                               "reached any more after this string:\n"
-                               "  2\n"
-                               "S3 has 0 states"),
-            std::string::npos)
-      << screen_text();
+  expect_on_screen("No supervisor: the initial state falls first as no marked state can be\n"
+                   "reached any more after this string:\n"
+                   "  2\n"
+                   "S3 has 0 states");
 
   put_long_chain();
   run(supcon_procedure, "LP\rLE\rS4\r\r");
@@ -87,18 +84,16 @@ TEST_F(ExplainSession, KeptSupervisorScreenIsAsItWas) {
   put_tds("P", make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0}));
   run(supcon_procedure, "P\rP\rS\r\r");
   EXPECT_EQ(screen_text().find("No supervisor:"), std::string::npos);
-  EXPECT_NE(screen_text().find("S has 2 states and 2 transitions."), std::string::npos);
+  expect_on_screen("S has 2 states and 2 transitions.");
 }
 
 TEST_F(ExplainSession, ConflictingGivesItsString) {
   put_tds("M", make_tds(3, {{0, 1, 1}, {0, 3, 2}, {1, 2, 0}, {2, 4, 2}}, {0}));
   put_tds("X", make_tds(1, {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}}, {0}));
   run(nonconflict_procedure, "M\rX\r\r");
-  EXPECT_NE(screen_text().find("M and X are CONFLICTING!\n"
-                               "After this string no state marked in both can be reached:\n"
-                               "  3\n"),
-            std::string::npos)
-      << screen_text();
+  expect_on_screen("M and X are CONFLICTING!\n"
+                   "After this string no state marked in both can be reached:\n"
+                   "  3\n");
   EXPECT_EQ(makeit(), "false = Nonconflict(M,X)\n\n");
   put_tds("W", make_tds(1, {{0, 1, 0}, {0, 2, 0}, {0, 4, 0}}, {0}));
   run(nonconflict_procedure, "M\rW\r\r");
@@ -109,24 +104,35 @@ TEST_F(ExplainSession, CondatNamesWhereItIsUncontrollable) {
   put_tds("G", make_tds(2, {{0, 1, 1}, {1, 2, 0}, {1, 4, 0}}, {0}));
   put_tds("S", make_tds(2, {{0, 1, 1}, {1, 4, 0}}, {0}));
   run(condat_procedure, "G\rS\rD\r\r");
-  EXPECT_NE(screen_text().find("Uncontrollable.\n"
-                               "Supervisor state 1 disables uncontrollable event 2, which the plant\n"
-                               "allows there, after this string:\n"
-                               "  1\n"),
-            std::string::npos)
-      << screen_text();
+  expect_on_screen("Uncontrollable.\n"
+                   "Supervisor state 1 disables uncontrollable event 2, which the plant\n"
+                   "allows there, after this string:\n"
+                   "  1\n");
   EXPECT_EQ(makeit(), "D = Condat(G,S)  Uncontrollable.\n\n");
   put_tds("T", make_tds(1, {{0, 0, 0}, {0, 1, 0}}, {0}, {1}));
   put_tds("N", make_tds(1, {}, {0}));
   run(condat_procedure, "T\rN\rD2\r\r");
-  EXPECT_NE(screen_text().find("Supervisor state 0 disables tick, which the plant allows there, and\n"
-                               "forces no event to preempt it, after this string:\n"
-                               "  (the empty string)\n"),
-            std::string::npos)
-      << screen_text();
+  expect_on_screen("Supervisor state 0 disables tick, which the plant allows there, and\n"
+                   "forces no event to preempt it, after this string:\n"
+                   "  (the empty string)\n");
   run(condat_procedure, "G\rG\rD3\r\r");
-  EXPECT_NE(screen_text().find("Controllable.\n"), std::string::npos) << screen_text();
+  expect_on_screen("Controllable.\n");
   EXPECT_EQ(screen_text().find("Supervisor state"), std::string::npos);
+}
+
+TEST_F(ExplainSession, InconsistentForcibleEventsAreNamed) {
+  // 1 is forcible in P only, 3 in E only; 5 is forcible in P but E never
+  // uses it, which is no disagreement.
+  put_tds("P", make_tds(1, {{0, 1, 0}, {0, 3, 0}, {0, 5, 0}}, {0}, {1, 5}));
+  put_tds("E", make_tds(1, {{0, 1, 0}, {0, 3, 0}}, {0}, {3}));
+  run(supcon_procedure, "P\rE\rS\r\r");
+  expect_on_screen("The forcible events of both TDS are not consistent !\n"
+                   "Please resolve !\n"
+                   "Forcible in P and not in E: 1.\n"
+                   "Forcible in E and not in P: 3.\n");
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+  run(meet_procedure, "E\rP\rM\r\r");
+  expect_on_screen("Forcible in E and not in P: 3.\nForcible in P and not in E: 1.\n");
 }
 
 // --- The command line -------------------------------------------------------------

@@ -345,6 +345,22 @@ TEST(ExplainText, StringsAreCutAtALabel) {
   EXPECT_EQ(string_text({1011}, 3), "...");
 }
 
+TEST(ExplainForcible, DisagreementsOnSharedLabelsOnly) {
+  const tds a = make_tds(1, {{0, 1, 0}, {0, 3, 0}, {0, 5, 0}}, {0}, {1, 5});
+  const tds b = make_tds(1, {{0, 1, 0}, {0, 3, 0}, {0, 7, 0}}, {0}, {3, 7});
+  const forcible_clash clash = forcible_differences(a, b);
+  EXPECT_EQ(clash.first_only, event_list{1});
+  EXPECT_EQ(clash.second_only, event_list{3});
+  EXPECT_TRUE(forcible_differences(a, a).first_only.empty());
+  ads x, y;
+  x.states = a.states;
+  y.states = b.states;
+  x.bounds = {{1, 0, 1000, 1}, {3, 0, 1000, 0}};
+  y.bounds = {{1, 0, 1000, 0}, {3, 0, 1000, 0}};
+  EXPECT_EQ(forcible_differences(x, y).first_only, event_list{1});
+  EXPECT_TRUE(forcible_differences(x, y).second_only.empty());
+}
+
 // --- Nonconflict ------------------------------------------------------------------
 
 TEST(ExplainConflict, TheShortestStringIntoABlockingState) {
