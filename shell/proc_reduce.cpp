@@ -211,13 +211,20 @@ void localize_run(const localize_request& request) {
   set_cursor(column + 1, row + 1);
   take_end_time();
   if (!generated) {
+    // The reduction's own code, unless it only found nothing to reduce.
+    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
+    const reduce_failure failure = code > 0 ? failure_of(first_name, second_name, code) : reduce_failure{};
     new_line();
+    // What it says stays above the return prompt, on a fresh screen if need be.
+    const int rows = 1 + static_cast<int>(failure.lines.size()) + (failure.has_string ? 1 : 0);
+    if (cursor_row() + rows - 1 > last_outcome_row + 4) {
+      title_screen("LOCALIZE", localize_usage);
+      set_cursor(1, 5);
+    }
     put_format("%s%s and %s%scannot be generated: possible error in data entry.",
                third_name.name.c_str(), ".TDS", fourth_name.name.c_str(), ".TDS");
     new_line();
-    // The reduction's own code, unless it only found nothing to reduce.
-    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
-    if (code > 0) show_failure(failure_of(first_name, second_name, code));
+    if (code > 0) show_failure(failure);
     return_prompt();
     cancelled = 1;
     return;

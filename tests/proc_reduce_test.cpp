@@ -197,6 +197,26 @@ TEST_F(ProcReduce, LocalizeOutcomeStaysAboveTheReturnPrompt) {
       << last;
 }
 
+// The sentences of a failure too stay above the return prompt, whatever
+// the list left of the screen: the closing note clears the rows below, so
+// they stand whole on the last screen only if they kept above it.
+TEST_F(ProcReduce, LocalizeFailureStaysAboveTheReturnPrompt) {
+  put("G", make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0}));
+  put("S", make_tds(2, {{0, 3, 1}, {1, 2, 0}}, {0}));
+  for (int count : {40, 60, 75, 80}) {
+    SCOPED_TRACE(count);
+    std::string keys = "G\rS\rLOC\rTLOC\r";
+    for (int label = 1; label < 2 * count; label += 2) keys += std::to_string(label) + "\r";
+    run(localize_procedure, keys + "-1\r\r");
+    const std::string last = screen_text();
+    EXPECT_NE(last.find("The supervisor is not within the plant's behaviour: supervisor state 0 allows\n"
+                        "event 3, which the plant does not, after this string:\n"
+                        "  (the empty string)\n"),
+              std::string::npos)
+        << last;
+  }
+}
+
 TEST_F(ProcReduce, LocalizeLongEventList) {
   timed_factory();
   // 150 labels: eleven to a row, the first row from column 0, the others
