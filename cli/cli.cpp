@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/replay.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -27,9 +28,6 @@
 #include "store/atomic_file.h"
 #include "store/messages.h"
 
-// Replays a MAKEIT.TXT into a directory (cli/replay.cpp).
-int replay_log(const std::string& log_path, const std::string& into_dir, bool check,
-               const command_settings& settings);
 
 namespace {
 
@@ -84,26 +82,6 @@ void catch_stop_signals() {
 
 void say(const std::string& line) { std::fprintf(stderr, "vork: %s\n", line.c_str()); }
 
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (byte < 32) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // The frame's own lines, which say nothing about the result.
 bool frame_line(const std::string& line) {
   for (const char* chrome : {"Press <Enter>", "Processing:  Please wait", "Freeing memory:"})
@@ -145,7 +123,7 @@ std::string record_result(const std::string& text) {
 
 const filed_result* filed_named(const std::string& name) {
   for (const filed_result& f : filed_results())
-    if (f.name == name) return &f;
+    if (f.automaton && f.name == name) return &f;
   return nullptr;
 }
 
@@ -456,6 +434,26 @@ int run_line(const std::vector<std::string>& words, const command_settings& oute
 
 }  // namespace
 
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 32) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 int run_command_words(const std::vector<std::string>& words, const command_settings& settings) {
   if (words.empty()) return print_help({"help"});
   const std::string& name = words[0];
@@ -491,7 +489,10 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
 
     bool verdict_false = false;
     int status = status_of_run(verdict_false);
-    const std::vector<std::string> lines = screen_lines();
+    std::vector<std::string> lines = screen_lines();
+    // What a procedure that returns to its menu leaves there ("R.DAV written.").
+    const std::string menu_note = take_menu_note();
+    if (!menu_note.empty()) lines.push_back(menu_note);
     // A check without a record (Sanity) gives its verdict on its screen.
     bool insane = false;
     for (const std::string& line : lines)
@@ -511,7 +512,9 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
                    is_verdict ? result == "true" : -1, &r.text, status);
       }
       if (records.empty()) {
-        const filed_result* sizes = filed_results().empty() ? nullptr : &filed_results()[0];
+        const filed_result* sizes = nullptr;
+        for (const filed_result& f : filed_results())
+          if (f.automaton && sizes == nullptr) sizes = &f;
         const int verdict = noted_verdict() >= 0                       ? noted_verdict()
                             : name == "sanity" && status <= status_false ? status == status_done
                                                                          : -1;

@@ -50,26 +50,23 @@ void show_supcon_reason(const supcon_explanation& why) {
   put_string_line("  ", why.first_string);
 }
 
-void show_condat_verdict(bool controllable, const condat_culprit* culprit) {
-  message_line();
-  put_text(controllable ? "Controllable." : "Uncontrollable.");
-  if (culprit == nullptr) return;
+void show_condat_culprit(const condat_culprit& culprit) {
   new_line();
   char line[96];
-  if (culprit->event == tick_event) {
+  if (culprit.event == tick_event) {
     std::snprintf(line, sizeof line, "Supervisor state %ld disables tick, which the plant allows there, and",
-                  static_cast<long>(culprit->state));
+                  static_cast<long>(culprit.state));
     put_text(line);
     new_line();
     put_lines({"forces no event to preempt it, after this string:"});
   } else {
     std::snprintf(line, sizeof line, "Supervisor state %ld disables uncontrollable event %d, which the plant",
-                  static_cast<long>(culprit->state), culprit->event);
+                  static_cast<long>(culprit.state), culprit.event);
     put_text(line);
     new_line();
     put_lines({"allows there, after this string:"});
   }
-  put_string_line("  ", culprit->events);
+  put_string_line("  ", culprit.events);
 }
 
 void show_conflict_string(const event_string& events) {

@@ -9,8 +9,8 @@
 // The closing screen's reason for an empty supervisor, at most four lines
 // from the message row; the size line follows below them.
 void show_supcon_reason(const supcon_explanation& why);
-// Condat's verdict line, and where an uncontrollable supervisor first fails.
-void show_condat_verdict(bool controllable, const condat_culprit* culprit);
+// Below Condat's verdict line: where an uncontrollable supervisor first fails.
+void show_condat_culprit(const condat_culprit& culprit);
 // Under Nonconflict's "CONFLICTING!": the string after which no state marked
 // in both can be reached.
 void show_conflict_string(const event_string& events);

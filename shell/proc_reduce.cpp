@@ -17,8 +17,9 @@
 
 namespace {
 
-// The outcome of Localize takes five rows and the return prompt row 23.
-constexpr int last_outcome_row = 18;
+// The outcome of Localize (the generated names, the sizes of both
+// controllers and the tick control data) takes nine rows above row 21.
+constexpr int last_outcome_row = 12;
 constexpr const char* localize_usage = "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)";
 
 // What is wrong with the data, where the reduction's code tells it.
@@ -193,7 +194,7 @@ void localize_run(const localize_request& request) {
   tds event_control, tick_control;
   localize_control_data(plant, supervisor, events, event_control, tick_control);
   message_line();
-  // The five lines of the outcome must stay above the return prompt: under a
+  // The lines of the outcome must stay above the return prompt: under a
   // long event list they start on a fresh screen.
   if (cursor_row() > last_outcome_row) {
     title_screen("LOCALIZE", localize_usage);
@@ -235,25 +236,31 @@ void localize_run(const localize_request& request) {
       !write_result(fourth_name, outcome.tick_controller, 0) ||
       !write_result(fourth_name, tick_control, -1))
     return;
-  put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
-  new_line();
-  new_line();
-  put_format("%s%s is generated.", fourth_name.name.c_str(), ".TDS");
-  new_line();
-
   std::string labels;
   for (std::size_t k = 0; k < events.size(); ++k) {
     if (k > 0) labels += ',';
     labels += std::to_string(static_cast<long>(events[k]));
   }
   const std::string operands = first_name.name + "," + second_name.name;
-  append_long_record(localize_record(third_name.name + " = Localize(" + operands + ",[" + labels + "])",
-                                     outcome.event_controller),
-                     4);
-  append_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])",
+  const std::string event_record = localize_record(
+      third_name.name + " = Localize(" + operands + ",[" + labels + "])", outcome.event_controller);
+  take_end_time();  // the two records tell one computing time
+  const bool event_logged = append_long_record(event_record, 4);
+  // The second record by the frame, which closes with the sizes of both
+  // controllers and the tick control data.
+  finish_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])",
                                 outcome.tick_controller),
-                4);
-  return_prompt();
+                4, false, [&] {
+                  put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
+                  new_line();
+                  new_line();
+                  put_format("%s%s is generated.", fourth_name.name.c_str(), ".TDS");
+                  new_line();
+                  if (!event_logged) {
+                    record_not_logged(event_record);
+                    new_line();
+                  }
+                });
 }
 
 }  // namespace

@@ -185,10 +185,13 @@ void run_condat(const binary_request& request) {
   const bool named = !controllable && condat_culprit_of(plant.states, supervisor.states, plant.forcible, culprit);
   free_states(supervisor.states);
   if (!write_processed(request.result, control)) return;
-  finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) +
-                    (controllable ? "  Controllable." : "  Uncontrollable."),
-                record_indent(request.result), false,
-                [&] { show_condat_verdict(controllable, named ? &culprit : nullptr); });
+  const char* verdict = controllable ? "Controllable." : "Uncontrollable.";
+  finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) + "  " + verdict,
+                record_indent(request.result), false, [&] {
+                  message_line();
+                  put_text(verdict);
+                  if (named) show_condat_culprit(culprit);
+                });
 }
 
 void run_isomorph_tds(const verdict_request& request) { run_isomorph(tds_form, request); }
