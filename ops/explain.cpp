@@ -140,21 +140,10 @@ supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
 
   // phase[p]: 0 while kept; 2r + 1 when removed by the rule in round r,
   // 2r + 2 when removed as blocking then.
-  std::vector<uint8_t> alive(n, 1), queued(n, 1), rule(n, 0), first(n, 0);
+  std::vector<uint8_t> alive(n, 1), rule(n, 0), first(n, 0);
   std::vector<uint16_t> failed_on(n, 0);
   std::vector<uint32_t> phase(n, 0);
-  reverse_graph rev;
-  make_reverse_graph(product, rev);
-  std::vector<int32_t> work, removed_now;
-  auto requeue_preds = [&](int32_t s) {
-    for (uint64_t k = rev.start[s]; k < rev.start[s + 1]; ++k) {
-      const int32_t p = rev.source[k];
-      if (alive[p] && !queued[p]) {
-        queued[p] = 1;
-        work.push_back(p);
-      }
-    }
-  };
+  std::vector<int32_t> removed_now;
   auto verdict_of = [&](int32_t p) {
     const des_state& x = plant.states[static_cast<std::size_t>(pairs[p] % plant_count)];
     const uint64_t begin = product.start[p];
@@ -162,25 +151,79 @@ supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
                  static_cast<std::size_t>(product.start[p + 1] - begin), [&](int32_t s) { return alive[s] != 0; },
                  [&](uint16_t e) { return is_forcible[e] != 0; });
   };
-  auto judge_state = [&](int32_t p) {
-    queued[p] = 0;
-    if (!alive[p] || verdict_of(p).holds) return;
-    alive[p] = 0;
-    removed_now.push_back(p);
-    requeue_preds(p);
+
+  // Both fixpoints first try sweeps against the numbering: a removal or a
+  // mark mostly passes to states numbered lower (the product is numbered
+  // breadth-first), so a few sweeps settle them, without the memory and
+  // the time of the reverse graph. Only a product that does not settle so
+  // gets the reverse graph, and the worklist and backward search on it.
+  constexpr int sweeps_tried = 16;
+  reverse_graph rev;
+  bool have_rev = false;
+  auto reverse = [&]() -> const reverse_graph& {
+    if (!have_rev) make_reverse_graph(product, rev);
+    have_rev = true;
+    return rev;
   };
-  for (std::size_t p = 0; p < n; ++p) work.push_back(static_cast<int32_t>(n - 1 - p));
-  std::vector<uint8_t> keep;
-  uint32_t round = 0;
-  for (;;) {
-    // The rule alone, to its largest set; each state it removed is then
-    // judged against that set, so its reason does not depend on the order.
+  // The rule to its largest set among the states alive; removed_now gets
+  // the states it removed.
+  auto rule_fixpoint = [&] {
     removed_now.clear();
+    bool changed = true;
+    for (int sweep = 0; changed && sweep < sweeps_tried; ++sweep) {
+      changed = false;
+      for (std::size_t q = n; q-- > 0;) {
+        const int32_t p = static_cast<int32_t>(q);
+        if (!alive[p] || verdict_of(p).holds) continue;
+        alive[p] = 0;
+        removed_now.push_back(p);
+        changed = true;
+      }
+    }
+    if (!changed) return;
+    const reverse_graph& back = reverse();
+    std::vector<uint8_t> queued(alive);
+    std::vector<int32_t> work;
+    for (std::size_t p = 0; p < n; ++p)
+      if (alive[p]) work.push_back(static_cast<int32_t>(p));
     while (!work.empty()) {
       const int32_t p = work.back();
       work.pop_back();
-      judge_state(p);
+      queued[p] = 0;
+      if (!alive[p] || verdict_of(p).holds) continue;
+      alive[p] = 0;
+      removed_now.push_back(p);
+      for (uint64_t k = back.start[p]; k < back.start[p + 1]; ++k) {
+        const int32_t s = back.source[k];
+        if (alive[s] && !queued[s]) queued[s] = 1, work.push_back(s);
+      }
     }
+  };
+  // `keep` grows to the alive states that can reach an alive mark.
+  std::vector<uint8_t> keep;
+  auto coreachable = [&] {
+    keep.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) keep[i] = alive[i] & product.marked[i];
+    bool changed = true;
+    for (int sweep = 0; changed && sweep < sweeps_tried; ++sweep) {
+      changed = false;
+      for (std::size_t q = n; q-- > 0;) {
+        if (keep[q] || !alive[q]) continue;
+        for (uint64_t k = product.start[q]; k < product.start[q + 1]; ++k)
+          if (keep[product.trans[k].target]) {
+            keep[q] = 1;
+            changed = true;
+            break;
+          }
+      }
+    }
+    if (changed) reach_backward(reverse(), keep, &alive);
+  };
+
+  for (uint32_t round = 0;; ++round) {
+    // The rule alone, to its largest set; each state it removed is then
+    // judged against that set, so its reason does not depend on the order.
+    rule_fixpoint();
     for (int32_t p : removed_now) {
       const verdict v = verdict_of(p);
       phase[p] = 2 * round + 1;
@@ -189,9 +232,7 @@ supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
       first[p] = v.first;
     }
     if (!alive[0]) break;
-    keep.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i) keep[i] = alive[i] & product.marked[i];
-    reach_backward(rev, keep, &alive);
+    coreachable();
     removed_now.clear();
     for (std::size_t i = 0; i < n; ++i)
       if (alive[i] && !keep[i]) {
@@ -202,12 +243,8 @@ supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
         removed_now.push_back(static_cast<int32_t>(i));
       }
     if (removed_now.empty() || !alive[0]) break;
-    for (int32_t s : removed_now) requeue_preds(s);
-    ++round;
   }
   rev = reverse_graph();
-  std::vector<int32_t>().swap(work);
-  std::vector<uint8_t>().swap(queued);
 
   // What is left but no longer reachable from the initial state falls with it.
   keep.assign(n, 0);

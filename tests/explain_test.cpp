@@ -336,6 +336,33 @@ TEST(ExplainSupcon, RandomTableAgreesWithThePhasesAndEveryStringIsShortest) {
   EXPECT_EQ(by_rule[4], 99);
 }
 
+// Chains that run against the numbering (each state reached by 1 from the
+// one before, and going back by 2 or 3): a removal or a mark passes one
+// state per sweep, more than the sweeps tried before the reverse graph.
+TEST(ExplainSupcon, ChainsAgainstTheNumberingSettleToo) {
+  const int32_t m = 60;
+  std::vector<edge> back_by_two, back_by_three;
+  for (int32_t i = 0; i < m; ++i) {
+    back_by_two.push_back({i, 1, i + 1});
+    back_by_two.push_back({i + 1, 2, i});
+    back_by_three.push_back({i, 1, i + 1});
+    back_by_three.push_back({i + 1, 3, i});
+  }
+  std::vector<int32_t> all;
+  for (int32_t i = 0; i <= m; ++i) all.push_back(i);
+  // The uncontrollable 4 at the initial state is refused: every state falls.
+  std::vector<edge> with_four = back_by_two;
+  with_four.push_back({0, 4, 0});
+  const supcon_explanation removed = explain_supcon(make_tds(m + 1, with_four, all), make_tds(m + 1, back_by_two, all));
+  EXPECT_TRUE(removed.empty);
+  EXPECT_EQ(removed.rules[static_cast<int>(removal_rule::uncontrollable)].removed, m + 1);
+  // Only the initial state is marked: every state reaches it going back.
+  const tds ladder = make_tds(m + 1, back_by_three, {0});
+  const supcon_explanation kept = explain_supcon(ladder, ladder);
+  EXPECT_EQ(kept.kept, m + 1);
+  EXPECT_EQ(kept.rules[static_cast<int>(removal_rule::blocking)].removed, 0);
+}
+
 TEST(ExplainText, StringsAreCutAtALabel) {
   EXPECT_EQ(string_text({}), "");
   EXPECT_EQ(string_text({11, 0, 13}), "11 0 13");
