@@ -13,6 +13,7 @@
 
 #include "ops/condat.h"
 #include "ops/reach.h"
+#include "store/progress.h"
 
 std::string string_text(const event_string& events, std::size_t width) {
   std::string text;
@@ -123,6 +124,7 @@ event_string path_to(const search_tree& tree, int32_t state) {
 }  // namespace
 
 supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
+  const progress_operation operation("Explanation");
   supcon_explanation out;
   flat_product product;
   meet_product_flat(plant.states, spec.states, product);
@@ -144,7 +146,9 @@ supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
   std::vector<uint16_t> failed_on(n, 0);
   std::vector<uint32_t> phase(n, 0);
   std::vector<int32_t> removed_now;
+  uint64_t judged = 0;
   auto verdict_of = [&](int32_t p) {
+    if (progress_due(++judged)) report_progress("judging states, %s judged", judged);
     const des_state& x = plant.states[static_cast<std::size_t>(pairs[p] % plant_count)];
     const uint64_t begin = product.start[p];
     return judge(x.trans.data(), x.trans.size(), product.trans.data() + begin,

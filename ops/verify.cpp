@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "ops/supcon.h"
+#include "store/progress.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ void check_supremal(const flat_product& loop, const state_array& loop_states, co
 }  // namespace
 
 verify_status verify_supervisor(const tds& plant, const tds& supervisor, const tds* spec, verify_report& report) {
+  const progress_operation operation("Verify");
   report = verify_report();
   report.with_spec = spec != nullptr;
   if (spec && !forcible_consistent(plant, *spec)) return verify_status::inconsistent_forcible;

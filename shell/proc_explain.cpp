@@ -3,6 +3,7 @@
 #include "shell/proc_explain.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "ops/verify.h"
@@ -24,6 +25,15 @@ std::string whole_string(const event_string& events) {
 }
 
 }  // namespace
+
+bool explanation_fits(const std::function<void()>& explain) {
+  try {
+    explain();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 void show_supcon_reason(const supcon_explanation& why) {
   message_line();
@@ -81,7 +91,11 @@ void print_supcon_explanation(const binary_request& request) {
   int32_t code = 0;
   if (!tds_form.read(plant, code, slot_base(request.first)) || !tds_form.read(spec, code, slot_base(request.second)))
     return;
-  const supcon_explanation why = explain_supcon(plant, spec);
+  supcon_explanation why;
+  if (!explanation_fits([&] { why = explain_supcon(plant, spec); })) {
+    add_command_note("The explanation needs more memory than there is.");
+    return;
+  }
   add_command_note("Product of " + request.first.name + " and " + request.second.name + ": " +
                    std::to_string(why.product_states) + " states, " + std::to_string(why.kept) + " kept.");
   const char* const rule_names[removal_rule_count] = {nullptr, "Removed by an uncontrollable event",

@@ -41,10 +41,13 @@ void run_supcon(const binary_request& request) {
     return;
   }
   // An empty supervisor says why, above its size line.
-  const supcon_explanation why = explain_supcon(plant, legal);
+  supcon_explanation why;
+  const bool explained = explanation_fits([&] { why = explain_supcon(plant, legal); });
   if (write_processed(request.result, supervisor))
-    finish_record(record + counts_text(supervisor.states), record_indent(request.result), false,
-                  [&] { show_supcon_reason(why); });
+    finish_record(record + counts_text(supervisor.states), record_indent(request.result), false, [&] {
+      if (explained) show_supcon_reason(why);
+      else message_line();
+    });
 }
 
 void supcon_procedure() { run_procedure<binary_request>(supcon_dialog, run_supcon); }

@@ -182,7 +182,9 @@ void run_condat(const binary_request& request) {
     return;
   }
   condat_culprit culprit;
-  const bool named = !controllable && condat_culprit_of(plant.states, supervisor.states, plant.forcible, culprit);
+  bool named = false;
+  if (!controllable)
+    explanation_fits([&] { named = condat_culprit_of(plant.states, supervisor.states, plant.forcible, culprit); });
   free_states(supervisor.states);
   if (!write_processed(request.result, control)) return;
   const char* verdict = controllable ? "Controllable." : "Uncontrollable.";
@@ -209,7 +211,9 @@ void run_nonconflict(const verdict_request& request) {
   put_format(nonconflicting ? "%s and %s are NONCONFLICTING" : "%s and %s are CONFLICTING!",
              request.first.name.c_str(), request.second.name.c_str());
   event_string witness;
-  if (!nonconflicting && conflict_string(first.states, second.states, witness)) show_conflict_string(witness);
+  bool found = false;
+  if (!nonconflicting) explanation_fits([&] { found = conflict_string(first.states, second.states, witness); });
+  if (found) show_conflict_string(witness);
   finish_record(record_end(record_head(nonconflicting ? "true" : "false", "Nonconflict",
                                        {request.first.name, request.second.name})),
                 verdict_indent(nonconflicting));
