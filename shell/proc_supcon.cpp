@@ -36,18 +36,18 @@ void run_supcon(const binary_request& request) {
     return;
   }
   const std::string record = record_text(request.result, "Supcon", {&request.first, &request.second});
-  if (!supervisor.states.empty() || plant.states.empty() || legal.states.empty()) {
+  // An empty supervisor says why, above its size line; without a reason to
+  // give, the screen is the plain one.
+  supcon_explanation why;
+  if (supervisor.states.empty() && !plant.states.empty() && !legal.states.empty())
+    explanation_fits([&] { why = explain_supcon(plant, legal); });
+  if (why.first_rule == removal_rule::kept) {
     finish(request.result, supervisor, record);
     return;
   }
-  // An empty supervisor says why, above its size line.
-  supcon_explanation why;
-  const bool explained = explanation_fits([&] { why = explain_supcon(plant, legal); });
   if (write_processed(request.result, supervisor))
-    finish_record(record + counts_text(supervisor.states), record_indent(request.result), false, [&] {
-      if (explained) show_supcon_reason(why);
-      else message_line();
-    });
+    finish_record(record + counts_text(supervisor.states), record_indent(request.result), false,
+                  [&] { show_supcon_reason(why); });
 }
 
 void supcon_procedure() { run_procedure<binary_request>(supcon_dialog, run_supcon); }
