@@ -151,6 +151,15 @@ TEST_F(ExplainSession, CommandLineGivesTheWholeStrings) {
             std::string::npos)
       << s.err;
 
+  put_tds("M", make_tds(3, {{0, 1, 1}, {0, 3, 2}, {1, 2, 0}, {2, 4, 2}}, {0}));
+  put_tds("X", make_tds(1, {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}}, {0}));
+  const session conflict = run_cli(bin.path, d + "nonconflict M X");
+  EXPECT_EQ(conflict.status, 1);
+  EXPECT_EQ(conflict.out, "false = Nonconflict(M,X)\n");
+  EXPECT_NE(conflict.err.find("M and X are CONFLICTING!\nAfter this string no state marked in both can be reached:\n3\n"),
+            std::string::npos)
+      << conflict.err;
+
   const session x = run_cli(bin.path, d + "supcon --explain P E S");
   EXPECT_EQ(x.status, 0);
   EXPECT_EQ(x.out, "S = Supcon(P,E)  (0,0)\n");
