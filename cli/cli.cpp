@@ -89,6 +89,12 @@ bool frame_line(const std::string& line) {
   return false;
 }
 
+std::string trimmed(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return std::string();
+  return text.substr(start, text.find_last_not_of(' ') + 1 - start);
+}
+
 // The lines of the run's screens, each once, in order.
 std::vector<std::string> screen_lines() {
   std::vector<std::string> lines;
@@ -101,6 +107,9 @@ std::vector<std::string> screen_lines() {
       if (start == std::string::npos || frame_line(row) || row == last_rows[r]) continue;
       last_rows[r] = row;
       lines.push_back(row.substr(start));
+      // A line cut to the screen's width is given whole.
+      for (const auto& [shown, whole] : cut_lines())
+        if (trimmed(lines.back()) == trimmed(shown)) lines.back() = trimmed(whole);
     }
   }
   return lines;
@@ -145,6 +154,7 @@ int status_of_run(bool& verdict_false) {
     if (!r.logged) return status_not_written;
     if (record_result(r.text) == "false") verdict_false = true;
   }
+  if (noted_verdict() == 0) verdict_false = true;
   return verdict_false ? status_false : status_done;
 }
 
@@ -493,6 +503,7 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
       if (result_lines_out && !settings.json && !settings.quiet) std::printf("%s\n", line.c_str());
       else if (!result_lines_out) std::fprintf(stderr, "%s\n", line.c_str());
     }
+    for (const std::string& note : take_command_notes()) std::fprintf(stderr, "%s\n", note.c_str());
     if (settings.json) {
       for (const logged_record& r : records) {
         const std::string result = record_result(r.text);
@@ -504,7 +515,9 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
         const filed_result* sizes = nullptr;
         for (const filed_result& f : filed_results())
           if (f.automaton && sizes == nullptr) sizes = &f;
-        const int verdict = name == "sanity" && status <= status_false ? status == status_done : -1;
+        const int verdict = noted_verdict() >= 0                       ? noted_verdict()
+                            : name == "sanity" && status <= status_false ? status == status_done
+                                                                         : -1;
         print_json(name, sizes ? &sizes->name : nullptr, sizes, verdict, nullptr, status);
       }
     } else if (!settings.quiet) {

@@ -1,5 +1,7 @@
 // Procedure frame: the course of a procedure, operands, results, refusals.
 #include "shell/frame.h"
+
+#include "ops/explain.h"
 #include "store/messages.h"
 
 #include <algorithm>
@@ -39,6 +41,9 @@ std::chrono::steady_clock::time_point processing_since, progress_shown;
 // closing screen: an automaton with its counts, any other file by its name.
 std::vector<filed_result> filed;
 std::string empty_line;
+std::vector<std::pair<std::string, std::string>> cut;
+int verdict_noted = -1;
+std::vector<std::string> notes;
 // Said under "Computation stopped." when the procedure has more to tell.
 std::string stop_line;
 // Shown once by the next menu drawn: the word of a procedure that ends
@@ -146,6 +151,9 @@ void run_procedure(const std::function<void()>& course) {
   outcome = run_outcome::done;
   filed.clear();
   empty_line.clear();
+  cut.clear();
+  verdict_noted = -1;
+  notes.clear();
   stop_line.clear();
   menu_note.clear();
   // The one place an allocation failure or a stop lands: whatever the
@@ -339,6 +347,26 @@ void note_filed(const name_slot& result, const state_array& states) {
 
 void explain_empty_result(const std::string& line) { empty_line = line; }
 
+void put_string_line(const std::string& text, const std::vector<uint16_t>& events) {
+  const std::string whole = text + (events.empty() ? "(the empty string)" : string_text(events));
+  const std::size_t room = static_cast<std::size_t>(std::max(0, screen_cols - 1 - cursor_column()));
+  std::string shown = whole;
+  if (whole.size() > room) {
+    shown = text + string_text(events, room > text.size() + 3 ? room - text.size() : 3);
+    if (shown.size() > room) shown = shown.substr(0, room);
+    cut.emplace_back(shown, whole);
+  }
+  put_text(shown);
+}
+
+const std::vector<std::pair<std::string, std::string>>& cut_lines() { return cut; }
+
+void add_command_note(const std::string& line) { notes.push_back(line); }
+std::vector<std::string> take_command_notes() { return std::exchange(notes, {}); }
+
+void note_verdict(bool holds) { verdict_noted = holds ? 1 : 0; }
+int noted_verdict() { return verdict_noted; }
+
 void explain_stop(const std::string& line) { stop_line = line; }
 
 void note_written(const std::string& file) { filed.push_back(filed_result{file, 0, 0, false}); }
@@ -494,7 +522,19 @@ bool refuse_nondeterministic(std::initializer_list<std::pair<const name_slot*, c
   return false;
 }
 
-void forcible_refusal(const char* kind) {
-  processing_refusal({std::string("The forcible events of both ") + kind + " are not consistent !",
-                      "Please resolve !"});
+void forcible_refusal(const char* kind) { forcible_refusal(kind, "", "", forcible_clash{}); }
+
+void forcible_refusal(const char* kind, const std::string& first_name, const std::string& second_name,
+                      const forcible_clash& clash) {
+  std::vector<std::string> lines = {std::string("The forcible events of both ") + kind + " are not consistent !",
+                                    "Please resolve !"};
+  auto name_labels = [&](const event_list& labels, const std::string& in, const std::string& not_in) {
+    if (labels.empty()) return;
+    std::string line = "Forcible in " + in + " and not in " + not_in + ":";
+    for (std::size_t k = 0; k < labels.size(); ++k) line += (k ? ", " : " ") + std::to_string(labels[k]);
+    lines.push_back(line + ".");
+  };
+  name_labels(clash.first_only, first_name, second_name);
+  name_labels(clash.second_only, second_name, first_name);
+  processing_refusal(lines);
 }

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "ops/explain.h"
 #include "shell/console.h"
 #include "shell/forms.h"
 #include "shell/makeit.h"
@@ -245,6 +246,21 @@ void explain_empty_result(const std::string& line);
 // stopped, saying what was kept.
 void explain_stop(const std::string& line);
 
+// An explanation line at the cursor: `text`, then the event string, cut at
+// a label with "..." where the row ends. The command line prints the whole
+// line in place of the cut one (see cut_lines).
+void put_string_line(const std::string& text, const std::vector<uint16_t>& events);
+// The lines of this run cut on the screen: as shown, and whole.
+const std::vector<std::pair<std::string, std::string>>& cut_lines();
+// Lines a command adds after its run (an explanation asked for), which the
+// command line prints after the closing screen's; cleared as a run begins.
+void add_command_note(const std::string& line);
+std::vector<std::string> take_command_notes();  // and forgets them
+// A verdict that the run gives without a record, for the command line's
+// status: -1 none noted, 0 false, 1 true.
+void note_verdict(bool holds);
+int noted_verdict();
+
 // end_of_processing, then, unless `cancelled`, the result written
 // with the automaton's initial word. False after a failed write.
 template <class A>
@@ -278,6 +294,15 @@ void finish(const name_slot& result, const A& automaton, const std::string& text
 void processing_refusal(const std::vector<std::string>& lines);
 // Refusal of two operands whose forcible events disagree ("TDS" or "ADS").
 void forcible_refusal(const char* kind);
+// The same, followed by a line for each operand naming the labels forcible
+// in it and not in the other.
+void forcible_refusal(const char* kind, const std::string& first_name, const std::string& second_name,
+                      const forcible_clash& clash);
+template <class A>
+void forcible_refusal(const char* kind, const name_slot& first_name, const A& first, const name_slot& second_name,
+                      const A& second) {
+  forcible_refusal(kind, first_name.name, second_name.name, forcible_differences(first, second));
+}
 // The procedures whose results are only sound for deterministic operands
 // (a state with two transitions under one label) refuse any other: the
 // first such state and label named, nothing written. True when refused.

@@ -5,6 +5,7 @@
 
 #include "ops/products.h"
 #include "reduce/localize.h"
+#include "reduce/reduce_failure.h"
 #include "reduce/supreduce.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -21,9 +22,31 @@ namespace {
 constexpr int last_outcome_row = 12;
 constexpr const char* localize_usage = "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)";
 
-void internal_error(int code) {
+// What is wrong with the data, where the reduction's code tells it.
+void show_failure(const reduce_failure& failure) {
+  for (std::size_t k = 0; k < failure.lines.size(); ++k) {
+    if (k > 0) new_line();
+    put_text(failure.lines[k]);
+  }
+  if (!failure.has_string) return;
+  new_line();
+  put_string_line("  ", failure.events);
+}
+
+// The reduction consumed its operands, so they are read again: a failure
+// is rare and the files are as they were.
+reduce_failure failure_of(const name_slot& plant_name, const name_slot& supervisor_name, int code) {
+  tds plant, supervisor;
+  int32_t initial = 0;
+  if (!tds_form.read(plant, initial, slot_base(plant_name)) ||
+      !tds_form.read(supervisor, initial, slot_base(supervisor_name)))
+    return explain_reduce_failure({}, {}, code);
+  return explain_reduce_failure(plant.states, supervisor.states, code);
+}
+
+void reduction_failed(const name_slot& plant_name, const name_slot& supervisor_name, int code) {
   message_line();
-  put_format("Internal error %d", code);
+  show_failure(failure_of(plant_name, supervisor_name, code));
   return_prompt();
   cancelled = 1;
 }
@@ -50,14 +73,14 @@ void supreduce_run(const binary_request& request) {
       refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
     return;
   if (!forcible_consistent(plant, supervisor)) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", first_name, plant, second_name, supervisor);
     return;
   }
   reduction out;
   const int code = supreduce(plant.states, supervisor.states, out);
   end_of_processing();
   if (code > 0) {
-    internal_error(code);
+    reduction_failed(first_name, second_name, code);
     return;
   }
   // The reduced supervisor carries the plant's forcible list; a supervisor
@@ -165,7 +188,7 @@ void localize_run(const localize_request& request) {
       refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
     return;
   if (!forcible_consistent(plant, supervisor)) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", first_name, plant, second_name, supervisor);
     return;
   }
   tds event_control, tick_control;
@@ -189,13 +212,20 @@ void localize_run(const localize_request& request) {
   set_cursor(column + 1, row + 1);
   take_end_time();
   if (!generated) {
+    // The reduction's own code, unless it only found nothing to reduce.
+    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
+    const reduce_failure failure = code > 0 ? failure_of(first_name, second_name, code) : reduce_failure{};
     new_line();
+    // What it says stays above the return prompt, on a fresh screen if need be.
+    const int rows = 1 + static_cast<int>(failure.lines.size()) + (failure.has_string ? 1 : 0);
+    if (cursor_row() + rows - 1 > last_outcome_row + 4) {
+      title_screen("LOCALIZE", localize_usage);
+      set_cursor(1, 5);
+    }
     put_format("%s%s and %s%scannot be generated: possible error in data entry.",
                third_name.name.c_str(), ".TDS", fourth_name.name.c_str(), ".TDS");
     new_line();
-    // The reduction's own code, unless it only found nothing to reduce.
-    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
-    if (code > 0) put_format("Internal error %d", code);
+    if (code > 0) show_failure(failure);
     return_prompt();
     cancelled = 1;
     return;

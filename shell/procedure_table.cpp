@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/menus.h"
 #include "shell/names.h"
+#include "shell/proc_explain.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
 
@@ -20,6 +21,12 @@ namespace {
 template <class Request>
 void run(void (*run)(const Request&), const Request& request) {
   run_request<Request>(run, request);
+}
+
+// Supcon, then with --explain what each rule removed.
+void run_supcon_command(const command_args& a, const binary_request& request) {
+  run(run_supcon, request);
+  if (a.flag("explain")) print_supcon_explanation(request);
 }
 
 // The first names are operands of `extension`, the last the result.
@@ -241,9 +248,9 @@ const procedure_entry table[] = {
      "the product over shared events of two or more TDS, folded left to right", "meet PLANT BUF1 PB",
      [](const command_args& a) { run(run_meet_all, product_request{operands_of(a, ".TDS"), a.result(a.names.size() - 1, ".TDS")}); },
      "Meet", ".TDS", ".TDS"},
-    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "",
+    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "--explain",
      "the supremal controllable sublanguage: the proper supervisor", "supcon PLANT BUF1 SUP",
-     [](const command_args& a) { run(run_supcon, binary(a, ".TDS")); }, "Supcon", ".TDS", ".TDS"},
+     [](const command_args& a) { run_supcon_command(a, binary(a, ".TDS")); }, "Supcon", ".TDS", ".TDS"},
     {menu_kind::ttg, "6", mutex_tds_procedure, {12, 5, "6: Mutex"}, "mutex", "IN IN OUT", "--pairs=L",
      "the product without the excluded state pairs", "mutex MACH1 MACH2 MX --pairs 1:1",
      [](const command_args& a) { run(run_mutex_tds, mutex_of(a, ".TDS")); }, "Mutex"},
@@ -386,6 +393,9 @@ const procedure_entry table[] = {
     {menu_kind::atg, "DE", display_ads_procedure, {0, 0, nullptr}, nullptr, "", "", "", "", nullptr, ""},
 
     // --- The command line only -------------------------------------------------
+    {menu_kind::none, nullptr, nullptr, {0, 0, nullptr}, "verify", "PLANT SUP [SPEC]", "",
+     "whether SUP is controllable and nonblocking with PLANT (with SPEC: within it, supremal) (verdict)",
+     "verify PLANT SUP BUF1", verify_command, ""},
     {menu_kind::none, nullptr, nullptr, {0, 0, nullptr}, "file-all", "", "--tds --ads",
      "file every template of the user directory (.ATS, then .AAS)", "file-all", file_all_templates, ""},
 };

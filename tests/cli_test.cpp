@@ -30,17 +30,6 @@ std::string numbered(const char* prefix, long number) {
   return text;
 }
 
-// A copy of the binary in `dir` (vork.ini lies beside it) run with `args`.
-session run_cli(const std::string& dir, const std::string& args, const std::string& limits = "",
-                const std::string& input = "") {
-  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
-  write_text(dir + "/in", input);
-  const std::string command = "cd '" + dir + "' && (" + limits + (limits.empty() ? "" : "; ") +
-                              "./vork " + args + " <in >out 2>err)";
-  const int raw = std::system(command.c_str());
-  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"), read_text(dir + "/err")};
-}
-
 // A user directory with the factory's templates filed.
 std::string factory(const temp_dir& dir) {
   const std::string user = user_with_samples(dir, {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"});
@@ -261,7 +250,9 @@ TEST(CommandLine, HelpVersionAndVorkIniLeftAlone) {
   EXPECT_EQ(run_cli(dir.path, "--help").out, help.out);
   const session one = run_cli(dir.path, "help supcon");
   EXPECT_EQ(one.status, 0);
-  EXPECT_NE(one.out.find("usage: vork supcon PLANT SPEC OUT"), std::string::npos) << one.out;
+  // Its options stand between the command and its names.
+  EXPECT_EQ(one.out.rfind("usage: vork supcon ", 0), 0u) << one.out;
+  EXPECT_NE(one.out.find(" PLANT SPEC OUT\n"), std::string::npos) << one.out;
   EXPECT_NE(one.out.find("Console: TTG menu 5."), std::string::npos) << one.out;
   EXPECT_EQ(run_cli(dir.path, "help nope").status, 2);
   const session version = run_cli(dir.path, "--version");

@@ -42,7 +42,13 @@ TEST_F(closing_screens, CondatSaysItsVerdictAndTheDatWritten) {
   put_plant_and_supervisors();
   const session run = run_session(dir.path, " t7g\rs\rc1\r\r7g\rt\rc2\r\rxx");
   EXPECT_EQ(run.status, 0);
-  expect_lines(run, "Uncontrollable.\nC1.DAT written.\n");
+  // Under the verdict, where the supervisor first fails, then the file.
+  expect_lines(run,
+               "Uncontrollable.\n"
+               "Supervisor state 1 disables uncontrollable event 2, which the plant\n"
+               "allows there, after this string:\n"
+               "  1\n"
+               "C1.DAT written.\n");
   expect_lines(run, "Controllable.\nC2.DAT written.\n");
   const std::string log = read_text(file("MAKEIT.TXT"));
   EXPECT_NE(log.find("C1 = Condat(G,S)  Uncontrollable."), std::string::npos);

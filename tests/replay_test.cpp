@@ -609,7 +609,8 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
       << run.out;
   EXPECT_NE(
       run.out.find("X = Sync(MACH1,M2F)  (4,8)  Blocked_events = None  : not replayable: its run failed with "
-                   "status 3 (The forcible events of both TDS are not consistent !; Please resolve !)\n"),
+                   "status 3 (The forcible events of both TDS are not consistent !; Please resolve !; "
+                   "Forcible in M2F and not in MACH1: 11.)\n"),
       std::string::npos)
       << run.out;
   EXPECT_EQ(run.err, "");
