@@ -152,7 +152,8 @@ int status_of_run(bool& verdict_false) {
   }
   for (const logged_record& r : records) {
     if (!r.logged) return status_not_written;
-    if (record_result(r.text) == "false") verdict_false = true;
+    // Condat's record ends with its verdict on the supervisor.
+    if (record_result(r.text) == "false" || r.text.ends_with("  Uncontrollable.")) verdict_false = true;
   }
   if (noted_verdict() == 0) verdict_false = true;
   return verdict_false ? status_false : status_done;
@@ -508,8 +509,13 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
       for (const logged_record& r : records) {
         const std::string result = record_result(r.text);
         const bool is_verdict = result == "true" || result == "false";
+        // Condat's record carries a verdict on its supervisor too.
+        const int verdict = is_verdict                                ? result == "true"
+                            : r.text.ends_with("  Controllable.")     ? 1
+                            : r.text.ends_with("  Uncontrollable.")   ? 0
+                                                                      : -1;
         print_json(name, is_verdict ? nullptr : &result, is_verdict ? nullptr : filed_named(result),
-                   is_verdict ? result == "true" : -1, &r.text, status);
+                   verdict, &r.text, status);
       }
       if (records.empty()) {
         const filed_result* sizes = nullptr;

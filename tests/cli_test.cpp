@@ -48,6 +48,7 @@ TEST(CommandLine, ExitStatusesOneCaseEach) {
   } cases[] = {
       {"-d USER supcon PLANT BUF1 SUP", 0, "SUP has 6 states"},
       {"-d USER isomorph PLANT SUP", 1, ""},
+      {"-d USER condat PLANT BUF1 BAD", 1, "Uncontrollable."},
       {"-d USER frobnicate PLANT", 2, "'frobnicate': no such command"},
       {"-d USER supcon PLANT", 2, "supcon takes PLANT SPEC OUT, not 1 name"},
       {"-d USER selfloop PLANT R --events 11x", 2, "'11x': an event label expected"},
