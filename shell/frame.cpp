@@ -188,6 +188,15 @@ void run_procedure(const std::function<void()>& course) {
   free_memory_note();
 }
 
+bool optional_step(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 void set_progress_timing(std::chrono::milliseconds delay, std::chrono::milliseconds interval) {
   progress_delay = delay;
   progress_interval = interval;

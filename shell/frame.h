@@ -73,6 +73,10 @@ void clear_stop_request();
 // Runs one procedure's course inside the frame (see above): `cancelled` is
 // cleared first, so no run inherits the last one's refusal.
 void run_procedure(const std::function<void()>& course);
+// A step the run can do without (an explanation): running out of memory
+// inside it ends the step, not the run, and gives false. The frame's other
+// catch is run_procedure's.
+bool optional_step(const std::function<void()>& step);
 
 // How long a computation runs before its progress shows, and how often the
 // line is renewed then (and a key looked for); tests shorten both.

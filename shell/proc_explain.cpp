@@ -26,15 +26,6 @@ std::string whole_string(const event_string& events) {
 
 }  // namespace
 
-bool explanation_fits(const std::function<void()>& explain) {
-  try {
-    explain();
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 void show_supcon_reason(const supcon_explanation& why) {
   message_line();
   char line[96];
@@ -92,7 +83,7 @@ void print_supcon_explanation(const binary_request& request) {
   if (!tds_form.read(plant, code, slot_base(request.first)) || !tds_form.read(spec, code, slot_base(request.second)))
     return;
   supcon_explanation why;
-  if (!explanation_fits([&] { why = explain_supcon(plant, spec); })) {
+  if (!optional_step([&] { why = explain_supcon(plant, spec); })) {
     add_command_note("The explanation needs more memory than there is.");
     return;
   }

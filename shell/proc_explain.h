@@ -8,9 +8,6 @@
 #include "shell/command_args.h"
 #include "shell/requests.h"
 
-// Runs an explanation that the procedure can do without: one that runs out
-// of memory is left out (false), and the procedure ends as it would have.
-bool explanation_fits(const std::function<void()>& explain);
 
 // The closing screen's reason for an empty supervisor, at most four lines
 // from the message row; the size line follows below them.

@@ -40,7 +40,7 @@ void run_supcon(const binary_request& request) {
   // give, the screen is the plain one.
   supcon_explanation why;
   if (supervisor.states.empty() && !plant.states.empty() && !legal.states.empty())
-    explanation_fits([&] { why = explain_supcon(plant, legal); });
+    optional_step([&] { why = explain_supcon(plant, legal); });
   if (why.first_rule == removal_rule::kept) {
     finish(request.result, supervisor, record);
     return;

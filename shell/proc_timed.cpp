@@ -184,7 +184,7 @@ void run_condat(const binary_request& request) {
   condat_culprit culprit;
   bool named = false;
   if (!controllable)
-    explanation_fits([&] { named = condat_culprit_of(plant.states, supervisor.states, plant.forcible, culprit); });
+    optional_step([&] { named = condat_culprit_of(plant.states, supervisor.states, plant.forcible, culprit); });
   free_states(supervisor.states);
   if (!write_processed(request.result, control)) return;
   const char* verdict = controllable ? "Controllable." : "Uncontrollable.";
@@ -212,7 +212,7 @@ void run_nonconflict(const verdict_request& request) {
              request.first.name.c_str(), request.second.name.c_str());
   event_string witness;
   bool found = false;
-  if (!nonconflicting) explanation_fits([&] { found = conflict_string(first.states, second.states, witness); });
+  if (!nonconflicting) optional_step([&] { found = conflict_string(first.states, second.states, witness); });
   if (found) show_conflict_string(witness);
   finish_record(record_end(record_head(nonconflicting ? "true" : "false", "Nonconflict",
                                        {request.first.name, request.second.name})),
