@@ -13,6 +13,7 @@
 // bound and brings control data of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +88,13 @@ enum class wait_membership { automatic, dense, hashed };
 // Both give the same classes, in both modes.
 enum class merge_method { automatic, pairs };
 
+// Bytes that the lower bound may keep of the compatibility relation (1 bit
+// per ordered pair of supervisor states): the whole of it up to 131,072
+// states, decided quickly; above that, rows up to this size, the others
+// computed again when needed, much more slowly. The bound does not depend
+// on it.
+constexpr std::size_t default_lower_bound_budget = std::size_t{2} << 30;
+
 // The result as an automaton of the model, taken out of `out`: each state's
 // list sorted by label and then target, as reading the legacy file back
 // gives it (a class that joins two targets under one label may hold them
@@ -99,7 +107,8 @@ state_array result_automaton(reduction& out);
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
                       wait_membership membership = wait_membership::automatic,
-                      merge_method method = merge_method::automatic);
+                      merge_method method = merge_method::automatic,
+                      std::size_t lower_bound_budget = default_lower_bound_budget);
 
 // The working copies of plant and supervisor, for one reduction or more.
 // The plant's states are released once copied, and the supervisor's too
