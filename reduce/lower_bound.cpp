@@ -364,11 +364,8 @@ struct lower_bound_work {
       return;
     }
     for (uint64_t k = sup.start[a]; k < sup.start[a + 1]; ++k) {
-      const reduction_tran& t = sorted[k];
-      if (t.event < 0 || static_cast<std::size_t>(t.event) >= shared_index.size()) continue;
-      const int32_t s = shared_index[static_cast<std::size_t>(t.event)];
+      const int32_t s = shared_of(sorted[k].event), u = sorted[k].target;
       if (s < 0) continue;
-      const int32_t u = t.target;
       const int32_t* next = successor.data() + s;
       if (!rows[u].empty()) {
         const uint64_t* ru = rows[u].data();
