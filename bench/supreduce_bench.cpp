@@ -7,10 +7,10 @@
 // family, Supcon and the control data are not timed; the reduction (merging,
 // result and lower bound) is, in a child process of its own so that the peak
 // resident size printed is that of one reduction (the building of the family
-// included). With
-// `pairs` the reduction is also run with merges decided pair by pair, timed,
-// and its result compared; with budget=MB the lower bound keeps at most that
-// many megabytes of its table (the rest computed when needed).
+// included). With `pairs` the reduction is also run with merges decided pair
+// by pair, timed, and its result compared; with budget=MB the lower bound
+// keeps at most that many megabytes of its table (the rest computed when
+// needed) instead of its automatic budget.
 //
 // Usage: supreduce_bench [k_from [k_to [c]]] [pairs] [budget=MB]   (defaults 5 11 1)
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   int numbers[3] = {5, 11, 1};  // k_from, k_to, c
   int given = 0;
   bool pairs = false, usage = false;
-  std::size_t budget = default_lower_bound_budget;
+  std::size_t budget = automatic_lower_bound_budget;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "pairs") == 0) pairs = true;
     else if (std::strncmp(argv[a], "budget=", 7) == 0) budget = std::strtoull(argv[a] + 7, nullptr, 10) << 20;
@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: supreduce_bench [k_from>=2 [k_to [c>=1]]] [pairs] [budget=MB]\n");
     return 2;
   }
-  std::printf("lower bound budget %zu MB\n", budget >> 20);
+  if (budget == automatic_lower_bound_budget)
+    std::printf("lower bound budget automatic (2048 MB, or a quarter of free memory if more)\n");
+  else
+    std::printf("lower bound budget %zu MB\n", budget >> 20);
   bool all_ok = true;
   std::printf("%3s %3s %11s %8s %5s %10s %8s %8s %8s %s\n", "k", "c", "supervisor", "result", "slb",
               "ratio", "wall_s", "cpu_s", "peak_MB", "code");

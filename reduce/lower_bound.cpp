@@ -573,6 +573,7 @@ struct lower_bound_work {
 long estimate_lower_bound(const lower_bound_operand& operand, std::size_t budget) {
   lower_bound_work work(operand.sup);
   if (work.n == 0) return 0;
+  if (budget == automatic_lower_bound_budget) budget = std::max(least_lower_bound_budget, memory_limit() / 4);
   work.build(operand);
   return work.run(budget);
 }

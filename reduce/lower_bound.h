@@ -33,6 +33,7 @@ struct lower_bound_operand {
   const std::vector<int32_t>& d_set;
 };
 
-// slb for the operand; `budget` bytes at most for cached rows. Out of
+// slb for the operand; `budget` bytes at most for the relation
+// (automatic_lower_bound_budget: see reduce/supreduce.h). Out of
 // memory throws std::bad_alloc; a progress listener may stop it.
 long estimate_lower_bound(const lower_bound_operand& operand, std::size_t budget);

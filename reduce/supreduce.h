@@ -89,11 +89,14 @@ enum class wait_membership { automatic, dense, hashed };
 enum class merge_method { automatic, pairs };
 
 // Bytes that the lower bound may keep of the compatibility relation (1 bit
-// per ordered pair of supervisor states): the whole of it up to 131,072
-// states, decided quickly; above that, rows up to this size, the others
-// computed again when needed, much more slowly. The bound does not depend
-// on it.
-constexpr std::size_t default_lower_bound_budget = std::size_t{2} << 30;
+// per ordered pair of supervisor states). With the whole of it the bound is
+// quick; above the budget it keeps rows up to it and computes the others
+// again when needed, much more slowly. The bound does not depend on it.
+// `automatic_lower_bound_budget` takes 2 GiB (the whole relation up to
+// 131,072 states), or a quarter of the memory free when the bound starts if
+// that is more.
+constexpr std::size_t automatic_lower_bound_budget = ~std::size_t{0};
+constexpr std::size_t least_lower_bound_budget = std::size_t{2} << 30;
 
 // The result as an automaton of the model, taken out of `out`: each state's
 // list sorted by label and then target, as reading the legacy file back
@@ -108,7 +111,7 @@ int reduce_supervisor(const reduction_graph& plant, const reduction_graph& super
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
                       wait_membership membership = wait_membership::automatic,
                       merge_method method = merge_method::automatic,
-                      std::size_t lower_bound_budget = default_lower_bound_budget);
+                      std::size_t lower_bound_budget = automatic_lower_bound_budget);
 
 // The working copies of plant and supervisor, for one reduction or more.
 // The plant's states are released once copied, and the supervisor's too

@@ -330,7 +330,7 @@ int run_reduce(const state_array& plant, const state_array& sup, const state_arr
                reduce_mode mode, reduction& out,
                wait_membership membership = wait_membership::automatic,
                merge_method method = merge_method::automatic,
-               std::size_t lower_bound_budget = default_lower_bound_budget) {
+               std::size_t lower_bound_budget = automatic_lower_bound_budget) {
   reduction_graph gp, gs;
   disabled_table d;
   EXPECT_TRUE(make_reduction_graph(plant, true, gp));
@@ -674,7 +674,7 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
       wait_membership membership;
       merge_method method;
       std::size_t budget;
-    } runs[] = {{wait_membership::dense, merge_method::pairs, default_lower_bound_budget},
+    } runs[] = {{wait_membership::dense, merge_method::pairs, automatic_lower_bound_budget},
                 {wait_membership::hashed, merge_method::pairs, 0},
                 {wait_membership::automatic, merge_method::automatic, 3 * sizeof(uint64_t)}};
     for (const auto& run : runs) {
@@ -755,7 +755,7 @@ TEST(SupreduceRandom, LowerBoundMatchesThePlainTableOnAnySupervisor) {
     state_array plant = sup;
     for (int32_t s = 0; s < n; ++s) plant[s].status = rng() % 2 ? marked_flag : 0;
     const ref_result ref = ref_reduce(plant, sup, control, true);
-    for (std::size_t budget : {default_lower_bound_budget, std::size_t{0}, 2 * sizeof(uint64_t)}) {
+    for (std::size_t budget : {automatic_lower_bound_budget, std::size_t{0}, 2 * sizeof(uint64_t)}) {
       reduction out;
       const int code = run_reduce(plant, sup, control, reduce_mode::supreduce, out, wait_membership::automatic,
                                   merge_method::automatic, budget);
