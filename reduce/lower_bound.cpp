@@ -533,7 +533,7 @@ struct lower_bound_work {
     std::vector<int32_t> count(un(), 0);
     std::vector<uint64_t> scratch(words);
     const std::size_t row_bytes = words * sizeof(uint64_t);
-    const bool whole = un() <= budget / row_bytes && can_allocate(un(), 2 * row_bytes);
+    const bool whole = un() <= budget / row_bytes && can_allocate(un(), row_bytes);
     if (whole) {
       // Huge pages: the walks read and write the table all over.
       table.reserve(un() * words);
