@@ -176,7 +176,15 @@ struct lower_bound_work {
   std::vector<uint64_t> table;
   std::vector<uint8_t> done;
   uint64_t* table_row(int32_t x) { return table.data() + static_cast<std::size_t>(x) * words; }
+  // The row being decided: its pairs settled without a walk are set in it
+  // alone and copied into the other states' rows when it is done, in one
+  // loop whose cache misses the processor overlaps (spread among the
+  // tests, each would hold them up), so its own row is the one read for
+  // them meanwhile.
+  int32_t current = -1;
+  std::vector<int32_t> settled_here;
   bool held(int32_t x, int32_t y) const {
+    if (y == current) std::swap(x, y);
     return test_bit(table.data() + static_cast<std::size_t>(x) * words, y);
   }
   void flip_pair(int32_t x, int32_t y) {
@@ -260,6 +268,7 @@ struct lower_bound_work {
       // The longest phase on large supervisors: said for every row.
       if (k + 1 < order.size()) report_progress("lower bound, %s states compared", k);
       const int32_t a = order[k];
+      current = a;
       consistent_row(a, open_states.data(), candidates.data());
       const uint64_t* row = table_row(a);
       if (by_label) make_steps(a);
@@ -290,12 +299,21 @@ struct lower_bound_work {
             });
           }
           if (!ok) continue;
-          if (open) decide(a, b);
-          else flip_pair(a, b);
+          if (open) {
+            decide(a, b);
+          } else {
+            table_row(a)[w] |= uint64_t{1} << (b & 63);
+            settled_here.push_back(b);
+          }
         }
+      const uint64_t bit = uint64_t{1} << (a & 63);
+      const std::size_t word = static_cast<std::size_t>(a) >> 6;
+      for (int32_t b : settled_here) table_row(b)[word] |= bit;
+      settled_here.clear();
       done[a] = 1;
       open_states[static_cast<std::size_t>(a) >> 6] &= ~(uint64_t{1} << (a & 63));
     }
+    current = -1;
     for (int32_t x = 0; x < n; ++x) {
       const uint64_t* r = table_row(x);
       int32_t c = 0;
