@@ -58,8 +58,9 @@ bool load_interchange_file(const std::string& path, std::string& text, std::stri
   return true;
 }
 
-imported_file read_interchange(interchange_format format, const std::string& text, const std::string& file_stem) {
-  check_text(text);
+namespace {
+
+imported_file read_format(interchange_format format, const std::string& text, const std::string& file_stem) {
   switch (format) {
     case interchange_format::gen: return read_gen(text);
     case interchange_format::fsm: return read_fsm(text, file_stem);
@@ -68,6 +69,21 @@ imported_file read_interchange(interchange_format format, const std::string& tex
     case interchange_format::cif: return read_cif(text);
   }
   return {};
+}
+
+}  // namespace
+
+imported_file read_interchange(interchange_format format, const std::string& text, const std::string& file_stem) {
+  try {
+    check_text(text);
+    return read_format(format, text, file_stem);
+  } catch (interchange_error& e) {
+    // A file that ends early is blamed on its last line, not the one after it.
+    const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) +
+                       (text.empty() || text.back() != '\n' ? 1 : 0);
+    if (e.line > lines) e.line = lines;
+    throw;
+  }
 }
 
 tds build_tds(const imported_automaton& a, const std::vector<uint16_t>& labels) {
