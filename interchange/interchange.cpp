@@ -76,7 +76,20 @@ imported_file read_format(interchange_format format, const std::string& text, co
 imported_file read_interchange(interchange_format format, const std::string& text, const std::string& file_stem) {
   try {
     check_text(text);
-    return read_format(format, text, file_stem);
+    imported_file file = read_format(format, text, file_stem);
+    // Sync and Meet take a TDS's events from its transitions: an event
+    // that the file's automaton has but never takes no longer blocks.
+    for (const imported_automaton& a : file.automata) {
+      std::vector<bool> taken(file.events.size(), false);
+      for (const imported_transition& t : a.transitions) taken[t.event] = true;
+      for (uint32_t e : a.alphabet)
+        if (!taken[e]) {
+          taken[e] = true;
+          file.warnings.push_back(a.name + ": event " + file.events[e].name +
+                                  " has no transition; a TDS holds only the events of its transitions");
+        }
+    }
+    return file;
   } catch (interchange_error& e) {
     // A file that ends early is blamed on its last line, not the one after it.
     const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) +

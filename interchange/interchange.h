@@ -50,6 +50,9 @@ struct imported_automaton {
   std::vector<int32_t> marked;
   std::vector<imported_transition> transitions;
   std::vector<uint32_t> forcible;  // event indices
+  // The events the file gives the automaton besides those of its
+  // transitions (an alphabet, blocked events): a TDS cannot hold them.
+  std::vector<uint32_t> alphabet;
 };
 
 struct imported_file {

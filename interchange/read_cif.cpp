@@ -561,10 +561,7 @@ struct cif_builder {
           automaton.transitions.push_back(imported_transition{ids[k], e, target});
         }
       }
-    for (uint32_t e : alphabet)
-      if (e >= used.size() || !used[e])
-        file.warnings.push_back(a.name + ": event " + file.events[e].name +
-                                " of the alphabet has no edge; a TDS holds only the events of its transitions");
+    automaton.alphabet = alphabet;
     if (states.initial < 0) refuse(a.line, "automaton " + a.name + " has no initial location");
     states.finish(automaton, a.line);
     file.automata.push_back(std::move(automaton));

@@ -230,6 +230,7 @@ struct gen_reader {
     if (events.find(name) >= 0) refuse(line, "event " + std::string(name) + " is listed twice");
     const uint32_t e = events.declare(name, controllable, line);
     if (forcible) automaton.forcible.push_back(e);
+    automaton.alphabet.push_back(e);
   }
 
   // A list of states; `each` gets every state.
@@ -346,6 +347,7 @@ imported_file read_gen(const std::string& text) { return gen_reader(text).read()
 
 std::string write_gen(const exported_automaton& a, const std::vector<std::string>& names) {
   const tds& g = *a.automaton;
+  if (a.name.find('"') != std::string::npos) refuse(0, "automaton name " + a.name + " holds '\"': .gen cannot write it");
   std::string out = "<Generator name=\"" + a.name + "\" ftype=\"System\">\n<Alphabet>\n";
   for (uint16_t label : used_labels(g)) {
     const std::string& name = names[label];

@@ -51,6 +51,7 @@ void supremica_automaton(xml_scanner& scan, const xml_element& start, event_regi
         if (id == nullptr) refuse(e.line, "an <Event> without an id");
         const std::string_view* label = attribute(e, "label");
         const uint32_t index = events.declare(label ? *label : *id, flag_attribute(e, "controllable", true), e.line);
+        automaton.alphabet.push_back(index);
         if (!event_ids.emplace(*id, index).second) refuse(e.line, "event id " + std::string(*id) + " given twice");
       } else if (is_states && e.name == "State") {
         only_attributes(e, {"id", "name", "initial", "accepting", "forbidden"});
@@ -197,11 +198,7 @@ struct waters_reader {
         }
       }
     }
-    for (const auto& [name, line] : blocked) {
-      event_named(name, line);
-      file.warnings.push_back(automaton.name + ": event " + std::string(name) +
-                              " is blocked (it has no transition); a TDS holds only the events of its transitions");
-    }
+    for (const auto& [name, line] : blocked) automaton.alphabet.push_back(event_named(name, line));
     if (!names_accepting) {
       for (std::size_t id = 0; id < states.declared.size(); ++id) automaton.marked.push_back(static_cast<int32_t>(id));
       file.warnings.push_back(automaton.name + ": no state names " + std::string(accepting) + ": every state is marked");

@@ -101,7 +101,9 @@ TEST_F(Interchange, GenWithEverySectionShortFormsAndComments) {
 <StateNames/>
 </Generator>
 )");
-  ASSERT_EQ(command({"import", gen}), 0);
+  std::string err;
+  ASSERT_EQ(command({"import", gen}, &err), 0);
+  EXPECT_NE(err.find("Mach one: event e13 has no transition"), std::string::npos) << err;
   // idle 0, busy 1, 7 2, 8 3, 9 4, down 5.
   expect_automaton("MACH ONE", 6,
                    {{0, 11, 1}, {1, 1, 3}, {1, 12, 0}, {1, 12, 2}, {3, 11, 4}, {4, 12, 5}, {5, 12, 0}}, {0, 4}, {1, 12});
@@ -157,6 +159,13 @@ TEST_F(Interchange, SupremicaFileOfSeveralAutomata) {
   expect_automaton("BUF", 2, {{0, 2, 1}, {1, 3, 0}}, {0});
   EXPECT_NE(err.find("BUF: specification (buf in two.xml)"), std::string::npos) << err;
   EXPECT_EQ(read_text("EVENTS.TXT"), "1 start_1\n2 finish_1\n3 take & go\n");
+  // NAME is for a file of one automaton; --no-clobber keeps what is there.
+  EXPECT_EQ(command({"import", xml, "ONE"}, &err), 3);
+  EXPECT_NE(err.find("NAME names one automaton, and the file holds 2"), std::string::npos) << err;
+  const std::string log = makeit();
+  EXPECT_EQ(run_command_words({"import", xml}, command_settings{false, true, true, false}), 3);
+  EXPECT_EQ(makeit(), log);
+  EXPECT_FALSE(exists("ONE.TDS"));
 }
 
 TEST_F(Interchange, WatersModuleWithGeometryAndPropositions) {
