@@ -198,6 +198,9 @@ struct cif_parser {
   std::vector<std::string> warnings;
   // Automata and instances in file order: (is instance, index).
   std::vector<std::pair<bool, std::size_t>> order;
+  // Groups nest by recursion: a file of endless groups must not exhaust the stack.
+  static constexpr int max_group_depth = 1000;
+  int depth = 0;
 
   explicit cif_parser(const std::string& text) : lex{text} { tk = lex.next(); }
 
@@ -432,7 +435,9 @@ struct cif_parser {
         if (is("def")) refuse(tk.line, "group definitions cannot be imported");
         const std::string n = name();
         expect_punct(":");
+        if (++depth > max_group_depth) refuse(tk.line, "groups nested more than 1000 deep");
         declarations(joined(scope, n), false);
+        --depth;
       } else if (kind_word()) {
         automaton_declaration(scope);
       } else if (tk.kind == tok::ident && !(tk.kind == tok::ident && !tk.escaped && (refused_words().count(tk.text) || tk.text == "event"))) {

@@ -21,6 +21,7 @@
 #include "store/atomic_file.h"
 #include "store/io_desff.h"
 #include "store/messages.h"
+#include "store/progress.h"
 #include "store/regular_file.h"
 
 namespace {
@@ -147,7 +148,9 @@ void run_import(const model_import_request& request) {
   for (std::size_t i = 0; i < automata.size(); ++i)
     if (!result_fits(results[i], automata[i].states)) return;
 
-  // Everything is checked: the names first, then the automata, then the records.
+  // Everything is checked: the names first, then the automata, then the
+  // records. A stop asked by now still leaves every file as it was.
+  if (stop_requested()) throw computation_stopped();
   const std::string table_after = event_table_text(table);
   if (table_after != table_before && !write_text_file(table_path(), table_after)) {
     result_written(name_slot{event_table_file, table_path()}, 0);
