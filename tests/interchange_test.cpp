@@ -211,19 +211,6 @@ TEST_F(Interchange, WatersModuleWithGeometryAndPropositions) {
 }
 
 TEST_F(Interchange, CifGroupsDefinitionsInstancesAndComments) {
-  const std::string cif = fixture("cell.cif", R"(// A cell in CIF.
-controllable start1;
-uncontrollable finish1;
-group line:
-  controllable start2; uncontrollable finish2;
-  /* a group's automaton */
-  requirement Buf:
-    alphabet .finish1_unused_is_not_here;
-  end
-end
-)");
-  // The fixture above is malformed on purpose (".name"): see the table below.
-  // The one imported here:
   const std::string good = fixture("good.cif", R"(// A cell in CIF.
 controllable start1;
 uncontrollable finish1;
@@ -264,7 +251,6 @@ svgfile "cell.svg";
     EXPECT_NE(err.find(kind), std::string::npos) << err;
   EXPECT_NE(err.find("annotation ignored"), std::string::npos);
   EXPECT_NE(err.find("svgfile ignored"), std::string::npos);
-  (void)cif;
 }
 
 // --- Malformed files ---------------------------------------------------------------------
