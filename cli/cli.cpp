@@ -202,7 +202,8 @@ command_args parse_command(const procedure_entry& entry, const std::vector<std::
     throw command_error{status_usage, std::string(entry.command) + " takes " + entry.names +
                                           (least == 0 && most == 0 ? "no names" : "") + ", not " +
                                           std::to_string(count) + " name" + (count == 1 ? "" : "s")};
-  for (const std::string& name : args.names) checked_name(name);
+  for (std::size_t i = 0; i < args.names.size(); ++i)
+    if (!names_a_path(entry, i, args.names.size())) checked_name(args.names[i]);
   return args;
 }
 

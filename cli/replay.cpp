@@ -568,12 +568,53 @@ replay_step create_step(const std::string& text, const record_parts& parts, bool
 
 }  // namespace
 
+// "R = Import(FILE)  (n,m)": the file's name (which may hold commas and
+// parentheses) and the result; false for any other record.
+bool import_parts(const std::string& text, std::string& result, std::string& file) {
+  const std::size_t equals = text.find(" = Import(");
+  const std::size_t counts = text.rfind(")  (");
+  if (equals == std::string::npos || equals == 0 || counts == std::string::npos || counts < equals + 10)
+    return false;
+  long states = 0;
+  if (!counts_only(text.substr(counts + 1), states)) return false;
+  result = text.substr(0, equals);
+  file = text.substr(equals + 10, counts - equals - 10);
+  return !file.empty();
+}
+
+replay_step import_step(const std::vector<log_record>& records, std::size_t first, const std::string& log_dir) {
+  std::string result, file, why;
+  import_parts(records[first].text, result, file);
+  if (file.find('/') != std::string::npos) return refused("an imported file's name holds no directory");
+  // One import files every automaton of its file, a record each, in a row.
+  std::vector<std::string> results = {result};
+  for (std::size_t r = first + 1; r < records.size(); ++r) {
+    std::string more, same;
+    if (!import_parts(records[r].text, more, same) || same != file) break;
+    results.push_back(more);
+  }
+  if (!names_usable(results, why)) return refused(why);
+  const std::string path = log_dir + "/" + file;
+  if (::access(path.c_str(), R_OK) != 0)
+    return refused("the imported file " + file + " is not beside the log");
+  replay_step step;
+  step.kind = replay_kind::command;
+  step.result = result;
+  step.words = {"import", path};
+  // A file of one automaton may have been imported under a name of its own.
+  if (results.size() == 1) step.words.push_back(result);
+  for (const std::string& name : results) step.writes.push_back(file_of(name, ".TDS"));
+  step.records = results.size();
+  return step;
+}
+
 replay_step parse_record(const std::string& text, const std::string* next) {
   record_parts parts;
   std::string why;
   if (!split_parts(text, parts, why)) return refused(why);
   const std::string& p = parts.procedure;
   if (p == "Create" || p == "ACreate") return create_step(text, parts, p == "ACreate");
+  if (p == "Import") return refused("an Import record is re-run from the file beside the log");
   if (p == "Vocalize")
     return refused("a Vocalize record names the vocalized transitions but not their outputs");
   if (command_of_record(p) == nullptr) return refused("no procedure writes a record \"" + p + "\"");
@@ -833,7 +874,9 @@ int replay_log(const std::string& log_path, const std::string& into_dir, bool ch
   auto next_of = [&](std::size_t r) { return r + 1 < records.size() ? &records[r + 1].text : nullptr; };
   for (std::size_t r = 0; r < records.size(); r += steps.back().records) {
     first_record.push_back(r);
-    steps.push_back(parse_record(records[r].text, next_of(r)));
+    std::string imported, file;
+    steps.push_back(import_parts(records[r].text, imported, file) ? import_step(records, r, log_dir)
+                                                                   : parse_record(records[r].text, next_of(r)));
     // Created automata are built again when their turn comes: a log of
     // many large ones never holds them all at once.
     steps.back().created_tds = {};

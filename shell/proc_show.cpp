@@ -18,6 +18,7 @@
 #include "shell/frame.h"
 #include "shell/names.h"
 #include "shell/pager.h"
+#include "shell/proc_interchange.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
 #include "store/messages.h"
@@ -53,7 +54,9 @@ struct table {
   std::function<void(position&)> advance;
   int per_line;   // entries per line; 0: an entry ends its own lines
   bool legend;
-  bool transitions;
+  // The transitions and the event names after them: the heading needs three
+  // rows, and the table always ends with the pager.
+  bool closes_sequence;
 };
 
 enum class outcome { next, exit, jump };
@@ -124,7 +127,7 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
   if (fresh) write_header(v);
   if (t.write_empty_form()) {
     new_line();
-    if (!t.transitions) {
+    if (!t.closes_sequence) {
       new_line();
       return outcome::next;
     }
@@ -137,7 +140,7 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
       if (key != pager_key::back) return left_with(key);
     }
   }
-  if (t.transitions && cursor_row() >= transition_heading_row) {
+  if (t.closes_sequence && cursor_row() >= transition_heading_row) {
     const pager_key key = table_pager(v, false, t.legend, false);
     if (key != pager_key::forward) return left_with(key);
     write_header(v);
@@ -170,7 +173,7 @@ outcome run_table(viewer& v, const table& t, bool fresh) {
     if (!more) {
       if (count > 0) new_line();
       count = 0;
-      if (!paged && !t.transitions) return outcome::next;
+      if (!paged && !t.closes_sequence) return outcome::next;
       const pager_key key = table_pager(v, true, t.legend, pages.can_go_back());
       if (key == pager_key::forward) {
         write_header(v);
@@ -323,6 +326,20 @@ table transition_table(const state_array& states) {
                    static_cast<int>(t.event), static_cast<long>(t.target));
       },
       [](position& p) { ++p.entry; }, wide ? 3 : 4, true, true};
+}
+
+// The names EVENTS.TXT gives the automaton's labels: a page of its own after
+// the transitions, so the pages before it stay as they are.
+table names_table(const std::vector<std::pair<uint16_t, std::string>>& names) {
+  auto heading = [] { put_text("event names:       "); };
+  return table{
+      'N', [&names] { return names.empty(); }, [] { return false; }, heading, heading,
+      [&names](position& p) { return p.item < names.size(); },
+      [&names](const position& p) {
+        const std::string shown = shown_text(names[p.item].second).substr(0, screen_cols - 11);
+        put_format("%7d  %s", static_cast<int>(names[p.item].first), shown.c_str());
+      },
+      next_item, 1, true, true};
 }
 
 // The tables from the current letter to the end, over and over, until Esc.
@@ -597,10 +614,11 @@ void run_show_tds(const show_request& request) {
   tds automaton;
   if (!load_shown(tds_form, request, automaton)) return;
   viewer v{true, request.operand.name, &automaton.states, automaton.initial, 'H'};
+  const auto names = event_legend(automaton.states, automaton.forcible);
   const std::vector<table> tables = {marker_table(automaton.states),
                                      forcible_table(automaton.forcible, "%7d  "),
                                      timer_table(automaton.states), vocal_table(automaton.states),
-                                     transition_table(automaton.states)};
+                                     transition_table(automaton.states), names_table(names)};
   run_sequence(v, tables);
 }
 
@@ -611,10 +629,13 @@ void run_show_ads(const show_request& request) {
   event_list forcible;
   for (const time_bound& b : automaton.bounds)
     if (b.forcible != 0) forcible.push_back(b.event);
+  event_list bounded;
+  for (const time_bound& b : automaton.bounds) bounded.push_back(b.event);
+  const auto names = event_legend(automaton.states, bounded);
   const std::vector<table> tables = {marker_table(automaton.states), vocal_table(automaton.states),
                                      bounds_table(automaton.bounds),
                                      forcible_table(forcible, "%7d   "),
-                                     transition_table(automaton.states)};
+                                     transition_table(automaton.states), names_table(names)};
   run_sequence(v, tables);
 }
 

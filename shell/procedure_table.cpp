@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "cli/edit_changes.h"
+#include "interchange/interchange.h"
 #include "output/listing.h"
 #include "output/picture.h"
 #include "shell/frame.h"
 #include "shell/menus.h"
 #include "shell/names.h"
 #include "shell/proc_explain.h"
+#include "shell/proc_interchange.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
 
@@ -128,8 +130,12 @@ void show_listing(const command_args& a) {
     std::fflush(stdout);
     if (a.flag("ads")) {
       ads automaton;
-      if (read_operand(slot, ads_form, automaton) && !refuse_control_data(automaton.initial, "Use show DAT command."))
+      if (read_operand(slot, ads_form, automaton) && !refuse_control_data(automaton.initial, "Use show DAT command.")) {
         write_text_listing(stdout, slot.name, automaton);
+        event_list bounded;
+        for (const time_bound& b : automaton.bounds) bounded.push_back(b.event);
+        print_event_legend(stdout, event_legend(automaton.states, bounded));
+      }
     } else if (a.flag("dat")) {
       tds control;
       if (!read_operand(slot, dat_form, control)) return;
@@ -140,11 +146,41 @@ void show_listing(const command_args& a) {
       write_dat_text_listing(stdout, slot.name, control);
     } else {
       tds automaton;
-      if (read_operand(slot, tds_form, automaton) && !refuse_control_data(automaton.initial, "Use show DAT command."))
+      if (read_operand(slot, tds_form, automaton) && !refuse_control_data(automaton.initial, "Use show DAT command.")) {
         write_text_listing(stdout, slot.name, automaton);
+        print_event_legend(stdout, event_legend(automaton.states, automaton.forcible));
+      }
     }
     std::fflush(stdout);
   });
+}
+
+// FILE is a path as the shell gives it; the format is its extension.
+void check_interchange_file(const std::string& file) {
+  interchange_format format;
+  if (!format_of_file(file, format)) bad_word(file, "a .gen, .fsm, .xml, .wmod or .cif file expected");
+}
+
+void import_models(const command_args& a) {
+  check_interchange_file(a.names[0]);
+  model_import_request r{a.names[0], a.names.size() > 1 ? checked_name(a.names[1]) : std::string(), a.no_clobber};
+  run(run_import, r);
+}
+
+void export_models(const command_args& a) {
+  const std::string& file = a.names.back();
+  check_interchange_file(file);
+  interchange_format format;
+  format_of_file(file, format);
+  if (holds_one_automaton(format) && a.names.size() > 2) bad_word(file, "a .gen or .fsm file holds one automaton");
+  model_export_request r{operands_of(a, ".TDS"), file, "plant"};
+  if (const std::string* kind = a.value("kind")) {
+    if (*kind != "plant" && *kind != "requirement" && *kind != "supervisor")
+      bad_word(*kind, "--kind plant, requirement or supervisor expected");
+    r.kind = *kind;
+  }
+  if (a.no_clobber && std::ifstream(file)) throw command_error{status_refused, file + " exists and --no-clobber is given"};
+  run(run_export_models, r);
 }
 
 void list_user_directory(const command_args&) {
@@ -398,6 +434,12 @@ const procedure_entry table[] = {
      "verify PLANT SUP BUF1", verify_command, ""},
     {menu_kind::none, nullptr, nullptr, {0, 0, nullptr}, "file-all", "", "--tds --ads",
      "file every template of the user directory (.ATS, then .AAS)", "file-all", file_all_templates, ""},
+    {menu_kind::none, nullptr, nullptr, {0, 0, nullptr}, "import", "FILE [NAME]", "",
+     "the automata of a .gen, .fsm, .xml, .wmod or .cif file, a TDS each", "import cell.cif", import_models,
+     "Import"},
+    {menu_kind::none, nullptr, nullptr, {0, 0, nullptr}, "export", "NAME... FILE", "--kind=K",
+     "TDS into a .gen, .fsm, .xml, .wmod or .cif file (--kind plant, requirement, supervisor)",
+     "export PLANT SUP cell.cif", export_models, ""},
 };
 
 int count_words(const char* text) {
@@ -438,6 +480,13 @@ int most_names(const procedure_entry& entry) {
   const std::string names = entry.names;
   if (names.find("...") != std::string::npos) return -1;
   return count_words(entry.names);
+}
+
+bool names_a_path(const procedure_entry& entry, std::size_t index, std::size_t count) {
+  const std::vector<std::string> words = split_list(entry.names, ' ');
+  if (words.empty()) return false;
+  if (words.front() == "FILE" && index == 0) return true;
+  return words.back() == "FILE" && index + 1 == count;
 }
 
 bool takes_option(const procedure_entry& entry, const std::string& option, bool& takes_value) {

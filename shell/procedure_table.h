@@ -58,5 +58,8 @@ const procedure_entry* command_of_record(const std::string& operation);
 // The least and most names the row's command takes (most: -1 unbounded).
 int least_names(const procedure_entry& entry);
 int most_names(const procedure_entry& entry);
+// True when the name at `index` (of `count` given) is a FILE: a path, not
+// an automaton name of the user directory.
+bool names_a_path(const procedure_entry& entry, std::size_t index, std::size_t count);
 // True when the row's command takes the option; `takes_value` tells its kind.
 bool takes_option(const procedure_entry& entry, const std::string& option, bool& takes_value);

@@ -58,7 +58,12 @@ TEST(CommandLine, ExitStatusesOneCaseEach) {
       {"-d NOWHERE supcon PLANT BUF1 SUP", 2, "'NOWHERE': not a directory"},
       {"-d USER supcon PLANT NOPE SUP", 3, "NOPE.TDS is not in the user directory"},
       {"-d USER -n supcon PLANT BUF1 SUP", 3, "SUP.TDS exists and --no-clobber is given"},
+      {"-d USER import ../models/cell.txt", 2, "'../models/cell.txt': a .gen, .fsm, .xml, .wmod or .cif file expected"},
+      {"-d USER import ../models/cell.cif", 3, "../models/cell.cif: cannot be read"},
+      {"-d USER export PLANT SUP ../one.fsm", 2, "a .gen or .fsm file holds one automaton"},
+      {"-d USER import cell.cif", 3, "cell.cif:178: discrete variables (disc) cannot be imported: only event-based automata\n"},
   };
+  write_text(dir.file("cell.cif"), std::string(177, '\n') + "disc int x;\n");
   for (const status_case& c : cases) {
     const std::string before = read_text(user + "/MAKEIT.TXT");
     const session s = run_cli(dir.path, c.args);
