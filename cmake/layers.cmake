@@ -5,16 +5,18 @@
 #   hier/    hierarchy: store/, ops/
 #   reduce/  reduction: store/, ops/, hier/
 #   output/  listings and export: store/, ops/
+#   symbolic/ Supcon on decision diagrams: store/, ops/
 # The shell's headers and curses are refused to all of them by
 # store/core_layer.h. Run as: cmake -DSOURCE_DIR=<tree> -P layers.cmake
-set(refused_store ops hier reduce output)
-set(refused_ops hier reduce output)
-set(refused_hier reduce output)
-set(refused_reduce output)
-set(refused_output hier reduce)
+set(refused_store ops hier reduce output symbolic)
+set(refused_ops hier reduce output symbolic)
+set(refused_hier reduce output symbolic)
+set(refused_reduce output symbolic)
+set(refused_output hier reduce symbolic)
+set(refused_symbolic hier reduce output)
 
 set(violations "")
-foreach(layer store ops hier reduce output)
+foreach(layer store ops hier reduce output symbolic)
   file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(path ${files})
     file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
