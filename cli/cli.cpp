@@ -213,7 +213,10 @@ command_args parse_command(const procedure_entry& entry, const std::vector<std::
     throw command_error{status_usage, std::string(entry.command) + " takes " + entry.names +
                                           (least == 0 && most == 0 ? "no names" : "") + ", not " +
                                           std::to_string(count) + " name" + (count == 1 ? "" : "s")};
-  for (const std::string& name : args.names) checked_name(name);
+  // A name may be a comma list of names (supcon --components); each is
+  // checked, and a command wanting one name refuses a list as it reads it.
+  for (const std::string& name : args.names)
+    for (const std::string& part : split_list(name, ',')) checked_name(part);
   return args;
 }
 

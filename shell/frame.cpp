@@ -385,6 +385,18 @@ void result_too_large(const name_slot& result) {
   oversized_result(result, "%s has more than %ld states; a file holds at most %ld.", most_file_states);
 }
 
+void result_too_large(const name_slot& result, const std::string& states, const std::string& transitions) {
+  end_of_processing();
+  note_outcome(run_outcome::too_large);
+  message_line();
+  put_message(result.name + " has " + states + " states and " + transitions +
+              " transitions; a file holds at most " + std::to_string(most_file_states) + " states.");
+  new_line();
+  put_format("%s was not filed.", result.name.c_str());
+  return_prompt();
+  cancelled = 1;
+}
+
 void finish_record(const std::string& text, int indent, bool long_record,
                    const std::function<void()>& show_results) {
   take_end_time();

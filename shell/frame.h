@@ -204,6 +204,9 @@ constexpr long most_file_states = static_cast<long>(max_tran_state) + 1;
 // The same report for a result whose construction stopped once it passed
 // the limit, its size unknown: "has more than" the limit.
 void result_too_large(const name_slot& result);
+// The same report for a result counted but not built: its exact counts (as
+// decimal text, beyond any machine word).
+void result_too_large(const name_slot& result, const std::string& states, const std::string& transitions);
 // An automaton filed (not control data) is named with its counts on the
 // closing screen by finish_record.
 void note_filed(const name_slot& result, const state_array& states);

@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/menus.h"
 #include "shell/names.h"
+#include "shell/proc_symbolic.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
 
@@ -241,9 +242,9 @@ const procedure_entry table[] = {
      "the product over shared events of two or more TDS, folded left to right", "meet PLANT BUF1 PB",
      [](const command_args& a) { run(run_meet_all, product_request{operands_of(a, ".TDS"), a.result(a.names.size() - 1, ".TDS")}); },
      "Meet"},
-    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "",
+    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "--components --engine=E --reorder",
      "the supremal controllable sublanguage: the proper supervisor", "supcon PLANT BUF1 SUP",
-     [](const command_args& a) { run(run_supcon, binary(a, ".TDS")); }, "Supcon"},
+     [](const command_args& a) { if (!supcon_on_components(a)) run(run_supcon, binary(a, ".TDS")); }, "Supcon"},
     {menu_kind::ttg, "6", mutex_tds_procedure, {12, 5, "6: Mutex"}, "mutex", "IN IN OUT", "--pairs=L",
      "the product without the excluded state pairs", "mutex MACH1 MACH2 MX --pairs 1:1",
      [](const command_args& a) { run(run_mutex_tds, mutex_of(a, ".TDS")); }, "Mutex"},

@@ -253,6 +253,7 @@ using participation = std::vector<std::vector<int>>;
 // component, so that a part moving down a line is carried in one round).
 struct network {
   std::vector<std::unique_ptr<event_relation>> events;
+  std::vector<int> top;  // per event, the place of its first component
   std::vector<int> members;
 };
 
@@ -268,40 +269,48 @@ network make_network(encoding& code, const participation& parts, const std::vect
       order.emplace_back(first, label);
     }
   std::sort(order.begin(), order.end());
-  for (const auto& [first, label] : order)
+  for (const auto& [first, label] : order) {
     net.events.push_back(code.relation(static_cast<uint16_t>(label), parts[static_cast<std::size_t>(label)]));
+    net.top.push_back(first);
+  }
   return net;
 }
 
-// Forward reachability in chained rounds, within `within` when given. With
-// `wanted`, the rounds end as soon as each wanted label has been seen enabled.
-bdd reach(const network& net, const bdd& from, const bdd* within, const char* phase,
-          std::vector<char>* seen = nullptr, const std::vector<char>* wanted = nullptr) {
-  bdd reached = from;
+enum class direction { forward, backward };
+
+// The least set holding `from` and closed under the events' images (forward)
+// or preimages (backward), within `within` when given, in chained rounds: each
+// event's step is added as soon as it is known, forward in placement order and
+// backward in reverse, so that a part moving down a line (or a need moving up
+// it) is carried all the way in one round. With `wanted`, the search ends as
+// soon as each wanted label has been seen enabled.
+bdd closure(const network& net, const bdd& from, direction way, const bdd* within, const char* phase,
+            std::vector<char>* seen = nullptr, const std::vector<char>* wanted = nullptr) {
+  bdd set = from;
+  const std::size_t n = net.events.size();
+  auto all_seen = [&] {
+    for (int label = 0; label < label_count; ++label)
+      if ((*wanted)[static_cast<std::size_t>(label)] && !(*seen)[static_cast<std::size_t>(label)]) return false;
+    return true;
+  };
   for (uint64_t round = 1;; ++round) {
     bool changed = false;
-    for (const auto& r : net.events) {
-      bdd moved = image(*r, reached);
-      if (within) moved &= *within;
-      if (moved == bddfalse) continue;
-      if (seen) (*seen)[r->label] = 1;
-      const bdd grown = reached | moved;
+    for (std::size_t k = 0; k < n; ++k) {
+      const event_relation& r = *net.events[way == direction::forward ? k : n - 1 - k];
+      bdd step = way == direction::forward ? image(r, set) : preimage(r, set);
+      if (within) step &= *within;
+      if (step == bddfalse) continue;
+      if (seen) (*seen)[r.label] = 1;
+      const bdd grown = set | step;
       check_bdd();
-      if (grown != reached) {
-        reached = grown;
+      if (grown != set) {
+        set = grown;
         changed = true;
       }
     }
-    report_round(phase, round, reached);
-    if (!changed) break;
-    if (wanted) {
-      bool all = true;
-      for (int label = 0; label < label_count && all; ++label)
-        if ((*wanted)[static_cast<std::size_t>(label)] && !(*seen)[static_cast<std::size_t>(label)]) all = false;
-      if (all) break;
-    }
+    report_round(phase, round, set);
+    if (!changed || (wanted && all_seen())) return set;
   }
-  return reached;
 }
 
 // --- The folds of the Syncs -----------------------------------------------------------
@@ -327,7 +336,7 @@ event_list product_labels(encoding& code, const side_fold& fold, const std::vect
   if (!any) return labels;
   const network net = make_network(code, fold.parts, fold.members, place);
   std::vector<char> seen(label_count, 0);
-  reach(net, code.initial(fold.members), nullptr, "labels of the Sync", &seen, &wanted);
+  closure(net, code.initial(fold.members), direction::forward, nullptr, "labels of the Sync", &seen, &wanted);
   for (int label = 0; label < label_count; ++label)
     if (seen[static_cast<std::size_t>(label)] && wanted[static_cast<std::size_t>(label)])
       labels.push_back(static_cast<uint16_t>(label));
@@ -638,9 +647,11 @@ void read_supervisor(const encoding& code, const participation& meet_parts, cons
 std::vector<int> placement(const std::vector<component>& parts) {
   const std::size_t n = parts.size();
   std::vector<std::vector<char>> uses(n, std::vector<char>(label_count, 0));
+  // A component of one state has no bits, so it links nothing.
   for (std::size_t j = 0; j < n; ++j)
-    for (uint16_t label : used_events(parts[j].automaton->states))
-      if (label != tick_event && label < label_count) uses[j][label] = 1;
+    if (parts[j].bits > 0)
+      for (uint16_t label : used_events(parts[j].automaton->states))
+        if (label != tick_event && label < label_count) uses[j][label] = 1;
   auto share = [&](std::size_t a, std::size_t b) {
     for (int label = 0; label < label_count; ++label)
       if (uses[a][static_cast<std::size_t>(label)] && uses[b][static_cast<std::size_t>(label)]) return true;
@@ -747,7 +758,7 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
     }
     check_bdd();
 
-    bdd kept = reach(meet, init, nullptr, "reachability");
+    bdd kept = closure(meet, init, direction::forward, nullptr, "reachability");
 
     // What the plant enables: every even label it brings, tick included.
     struct plant_label {
@@ -768,7 +779,7 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
     for (uint16_t label : plant.forcible)
       if (label < label_count && relation_of[label]) forcing.push_back(relation_of[label]);
 
-    uint64_t control_round = 0, coreach_round = 0;
+    uint64_t control_round = 0;
     for (;;) {
       // Controllability: a state is bad where the plant enables an even
       // label that does not lead to a kept state, unless that label is tick
@@ -789,24 +800,12 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
         report_round("controllability", ++control_round, kept);
       }
       // Coreachability within the states kept.
-      bdd coreached = kept & marked;
-      for (bool changed = true; changed;) {
-        changed = false;
-        for (const auto& r : meet.events) {
-          const bdd grown = coreached | (kept & preimage(*r, coreached));
-          check_bdd();
-          if (grown != coreached) {
-            coreached = grown;
-            changed = true;
-          }
-        }
-        report_round("coreachability", ++coreach_round, coreached);
-      }
+      const bdd coreached = closure(meet, kept & marked, direction::backward, &kept, "coreachability");
       if (coreached == kept) break;
       kept = coreached;
     }
     if ((kept & init) == bddfalse) return components_status::done;
-    kept = reach(meet, init, &kept, "the supervisor's states");
+    kept = closure(meet, init, direction::forward, &kept, "the supervisor's states");
 
     const positions p = current_positions(code);
     counts.states = exact_count(kept, p);
