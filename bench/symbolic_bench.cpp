@@ -176,9 +176,6 @@ int write_family(const char* dir, int k, int capacity) {
 
 }  // namespace
 
-#ifdef PROBE
-#include "/tmp/probe.cpp"
-#endif
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "write") == 0) {
     if (argc != 5) return 2;

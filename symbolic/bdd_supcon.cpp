@@ -39,8 +39,10 @@ void check_bdd() {
 // the room a doubling table needs while it is copied.
 constexpr std::size_t bytes_per_node = 64;
 
+std::size_t default_node_limit = 0;
+
 std::size_t node_limit_of(const symbolic_options& options) {
-  std::size_t limit = options.node_limit;
+  std::size_t limit = options.node_limit != 0 ? options.node_limit : default_node_limit;
   if (limit == 0) {
     std::size_t bytes = memory_limit();
     struct rlimit space;
@@ -57,7 +59,7 @@ struct bdd_session {
   bdd_session(std::size_t node_limit, int variables, bool reorder) {
     bdd_failure = 0;
     bdd_error_hook(note_bdd_error);
-    const int initial = static_cast<int>(std::min<std::size_t>(node_limit, 1 << 20));
+    const int initial = static_cast<int>(std::min<std::size_t>(node_limit, 1 << 18));
     if (bdd_init(initial, std::max(initial / 8, 1000)) < 0) {
       bdd_done();
       throw std::bad_alloc();
@@ -65,7 +67,8 @@ struct bdd_session {
     bdd_error_hook(note_bdd_error);
     bdd_gbc_hook(nullptr);
     bdd_resize_hook(nullptr);
-    bdd_setmaxnodenum(static_cast<int>(node_limit));
+    // The table is allocated in a prime size, which may pass a small limit.
+    bdd_setmaxnodenum(std::max(static_cast<int>(node_limit), bdd_getallocnum()));
     bdd_setmaxincrease(1 << 23);
     bdd_setcacheratio(8);
     bdd_setvarnum(std::max(variables, 1));
@@ -75,7 +78,11 @@ struct bdd_session {
     } else {
       bdd_autoreorder(BDD_REORDER_NONE);
     }
-    check_bdd();
+    if (bdd_failure != 0) {
+      bdd_done();
+      bdd_failure = 0;
+      throw std::bad_alloc();
+    }
   }
   ~bdd_session() {
     bdd_done();
@@ -674,6 +681,8 @@ std::vector<int> placement(const std::vector<component>& parts) {
 }
 
 }  // namespace
+
+void set_default_node_limit(std::size_t nodes) { default_node_limit = nodes; }
 
 components_status symbolic_supcon(const std::vector<const tds*>& plants,
                                   const std::vector<const tds*>& specs,

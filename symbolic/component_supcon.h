@@ -71,6 +71,11 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
 components_status explicit_supcon(const std::vector<const tds*>& plants,
                                   const std::vector<const tds*>& specs, tds& result);
 
+// A node limit for every symbolic computation that gives none of its own
+// (0: from the memory the machine can give), so that the out-of-memory road
+// of a whole command can be taken on purpose.
+void set_default_node_limit(std::size_t nodes);
+
 // The product of the component sizes (saturating), for choosing an engine.
 uint64_t component_space(const std::vector<const tds*>& plants,
                          const std::vector<const tds*>& specs);

@@ -258,7 +258,10 @@ TEST(CommandLine, HelpVersionAndVorkIniLeftAlone) {
   EXPECT_EQ(run_cli(dir.path, "--help").out, help.out);
   const session one = run_cli(dir.path, "help supcon");
   EXPECT_EQ(one.status, 0);
-  EXPECT_NE(one.out.find("usage: vork supcon PLANT SPEC OUT"), std::string::npos) << one.out;
+  // The options stand between the command and its names.
+  EXPECT_EQ(one.out.rfind("usage: vork supcon --", 0), 0u) << one.out;
+  EXPECT_NE(one.out.find(" --components "), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find(" PLANT SPEC OUT\n"), std::string::npos) << one.out;
   EXPECT_NE(one.out.find("Console: TTG menu 5."), std::string::npos) << one.out;
   EXPECT_EQ(run_cli(dir.path, "help nope").status, 2);
   const session version = run_cli(dir.path, "--version");
