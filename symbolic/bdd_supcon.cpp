@@ -471,7 +471,7 @@ big_count exact_count(const bdd& set, const positions& p) {
 
 // A copy of the supervisor's diagram with the number of states below each
 // node, so that a state's code gives its rank among the supervisor's states
-// (and a rank its code) in one walk down.
+// in one walk down: a dense number for every kept state, with no hashing.
 struct ranked_set {
   struct node {
     int position;
@@ -519,16 +519,30 @@ inline uint64_t below_from(const ranked_set& r, int32_t node, int from) {
   return n.below << (n.position - from);
 }
 
-// The rank of the state whose bit at position k is bits(k), or -1 when the
-// state is not in the set.
-template <class Bits>
-int64_t rank_of(const ranked_set& r, Bits bits) {
-  int32_t node = r.root;
-  uint64_t rank = 0;
-  for (int k = 0; k < r.count; ++k) {
+// A state's code: bit k of word k / 64 holds the current bit at position k.
+using state_code = std::vector<uint64_t>;
+
+inline bool code_bit(const uint64_t* code, int k) { return ((code[k >> 6] >> (k & 63)) & 1) != 0; }
+
+// The walk down the diagram by a state's code, from position `from` with the
+// node and partial rank reached there: the rank of the state, or -1 when it is
+// not in the set. With `trail`, the node and partial rank before each
+// position are kept, so that a successor differing only from some position on
+// can start its walk there.
+struct walk_point {
+  int32_t node;
+  uint64_t rank;
+};
+
+int64_t rank_of(const ranked_set& r, const uint64_t* code, int from, walk_point start,
+                walk_point* trail = nullptr) {
+  int32_t node = start.node;
+  uint64_t rank = start.rank;
+  for (int k = from; k < r.count; ++k) {
     if (node == 0) return -1;
+    if (trail) trail[k] = {node, rank};
     const ranked_set::node& n = r.nodes[static_cast<std::size_t>(node)];
-    const bool one = bits(k);
+    const bool one = code_bit(code, k);
     if (n.position > k) {
       if (one) rank += below_from(r, node, k + 1);
       continue;
@@ -543,50 +557,91 @@ int64_t rank_of(const ranked_set& r, Bits bits) {
   return node == 1 ? static_cast<int64_t>(rank) : -1;
 }
 
-// The state of that rank: its bit at each position through `set_bit`.
-template <class SetBit>
-void unrank(const ranked_set& r, uint64_t rank, SetBit set_bit) {
-  int32_t node = r.root;
-  for (int k = 0; k < r.count; ++k) {
-    const ranked_set::node& n = r.nodes[static_cast<std::size_t>(node)];
-    if (n.position > k) {
-      const uint64_t half = below_from(r, node, k + 1);
-      const bool one = rank >= half;
-      if (one) rank -= half;
-      set_bit(k, one);
-      continue;
+// Where a component's bits lie in a code. When they are adjacent positions
+// in one word (always, unless reordering moved them), a state is read and
+// written as one field, its bits reversed (the most significant bit sits at
+// the lowest position).
+struct code_field {
+  std::vector<int> position;  // per bit, from the top
+  bool whole = false;
+  int word = 0, shift = 0;
+  uint64_t mask = 0;
+  std::vector<int32_t> reversed;  // field value <-> state, when whole
+};
+
+code_field field_of(const positions& p, int j, int bits) {
+  code_field f;
+  f.position.assign(static_cast<std::size_t>(bits), 0);
+  for (int k = 0; k < p.count; ++k)
+    if (p.bit[static_cast<std::size_t>(k)].first == j) f.position[static_cast<std::size_t>(p.bit[static_cast<std::size_t>(k)].second)] = k;
+  f.whole = bits == 0;
+  if (bits > 0) {
+    const int first = f.position[0];
+    f.whole = (first >> 6) == ((first + bits - 1) >> 6);
+    for (int b = 0; b < bits && f.whole; ++b) f.whole = f.position[static_cast<std::size_t>(b)] == first + b;
+    f.word = first >> 6;
+    f.shift = first & 63;
+  }
+  if (f.whole) {
+    f.mask = bits == 0 ? 0 : ((uint64_t{1} << bits) - 1) << f.shift;
+    f.reversed.resize(std::size_t{1} << bits);
+    for (uint32_t v = 0; v < f.reversed.size(); ++v) {
+      uint32_t r = 0;
+      for (int b = 0; b < bits; ++b) r |= ((v >> b) & 1u) << (bits - 1 - b);
+      f.reversed[v] = static_cast<int32_t>(r);
     }
-    const uint64_t zeros = below_from(r, n.low, k + 1);
-    if (rank < zeros) {
-      set_bit(k, false);
-      node = n.low;
-    } else {
-      rank -= zeros;
-      set_bit(k, true);
-      node = n.high;
-    }
+  }
+  return f;
+}
+
+inline int32_t read_field(const code_field& f, const uint64_t* code) {
+  if (f.whole) return f.reversed[(code[f.word] & f.mask) >> f.shift];
+  const int bits = static_cast<int>(f.position.size());
+  int32_t state = 0;
+  for (int b = 0; b < bits; ++b) state = (state << 1) | (code_bit(code, f.position[static_cast<std::size_t>(b)]) ? 1 : 0);
+  return state;
+}
+
+inline void write_field(const code_field& f, uint64_t* code, int32_t state) {
+  if (f.whole) {
+    code[f.word] = (code[f.word] & ~f.mask) | (static_cast<uint64_t>(f.reversed[static_cast<std::size_t>(state)]) << f.shift);
+    return;
+  }
+  const int bits = static_cast<int>(f.position.size());
+  for (int b = 0; b < bits; ++b) {
+    const int k = f.position[static_cast<std::size_t>(b)];
+    const uint64_t bit = uint64_t{1} << (k & 63);
+    if ((state >> (bits - 1 - b)) & 1) code[k >> 6] |= bit;
+    else code[k >> 6] &= ~bit;
   }
 }
 
 // Breadth first from the initial state, successors by ascending label (the
 // automaton is deterministic, so this is the order BFS-recode gives), each
-// state numbered as found.
+// state numbered as found. States are held as codes; a successor's code is
+// its source's with the moving components' fields rewritten, and its rank
+// among the kept states (one walk down the diagram) says whether it is kept
+// and where its number is.
 void read_supervisor(const encoding& code, const participation& meet_parts, const bdd& kept,
                      const positions& p, uint64_t states, tds& result) {
   const ranked_set table = rank_table(kept, p);
   const std::size_t n = code.parts.size();
+  std::vector<code_field> fields;
+  for (std::size_t j = 0; j < n; ++j) fields.push_back(field_of(p, static_cast<int>(j), code.parts[j].bits));
   // Per label taking part in the product, each taker's move from each state.
   struct label_moves {
     uint16_t label;
     std::vector<int> parts;
     std::vector<std::vector<int32_t>> target;  // per taker, per local state (-1 none)
+    int first_position;  // where a move of this label can first change the code
   };
   std::vector<label_moves> labels;
   for (int label = 0; label < label_count; ++label) {
     const std::vector<int>& parts = meet_parts[static_cast<std::size_t>(label)];
     if (parts.empty()) continue;
-    label_moves m{static_cast<uint16_t>(label), parts, {}};
+    label_moves m{static_cast<uint16_t>(label), parts, {}, p.count};
     for (int j : parts) {
+      for (int k : fields[static_cast<std::size_t>(j)].position) m.first_position = std::min(m.first_position, k);
       const state_array& s = code.automaton(j).states;
       std::vector<int32_t> to(s.size(), -1);
       for (std::size_t x = 0; x < s.size(); ++x)
@@ -596,55 +651,62 @@ void read_supervisor(const encoding& code, const participation& meet_parts, cons
     }
     labels.push_back(std::move(m));
   }
-  if (!can_allocate(states, sizeof(des_state) + 2 * sizeof(int32_t))) throw std::bad_alloc();
+  const std::size_t words = static_cast<std::size_t>(std::max(1, (p.count + 63) / 64));
+  if (!can_allocate(states, sizeof(des_state) + 2 * sizeof(int32_t) + words * sizeof(uint64_t)))
+    throw std::bad_alloc();
   std::vector<int32_t> number(states, -1);  // by rank
-  std::vector<int32_t> order;                // rank by number
-  order.reserve(states);
+  std::vector<uint64_t> order;               // codes by number
+  order.reserve(states * words);
   result.states.clear();
   result.states.resize(states);
-  std::vector<int32_t> local(n, 0), target(n, 0);
-  auto bits_of = [&](const std::vector<int32_t>& tuple) {
-    return [&](int k) {
-      const auto& [j, b] = p.bit[static_cast<std::size_t>(k)];
-      return ((tuple[static_cast<std::size_t>(j)] >> (code.parts[static_cast<std::size_t>(j)].bits - 1 - b)) & 1) != 0;
-    };
-  };
-  const int64_t first = rank_of(table, bits_of(local));
+  order.assign(words, 0);  // the initial state: every component in state 0
+  const walk_point top{table.root, 0};
+  const int64_t first = rank_of(table, order.data(), 0, top);
   if (first < 0) return;
   number[static_cast<std::size_t>(first)] = 0;
-  order.push_back(static_cast<int32_t>(first));
-  for (std::size_t head = 0; head < order.size(); ++head) {
+  std::vector<int32_t> local(n, 0);
+  state_code source(words), target(words);
+  std::vector<walk_point> trail(static_cast<std::size_t>(p.count) + 1);
+  std::vector<des_tran> out;
+  std::size_t found = 1;
+  for (std::size_t head = 0; head < found; ++head) {
     if (progress_due(head)) report_progress("reading the supervisor, %s states", head);
-    std::fill(local.begin(), local.end(), 0);
-    unrank(table, static_cast<uint64_t>(order[head]), [&](int k, bool one) {
-      const auto& [j, b] = p.bit[static_cast<std::size_t>(k)];
-      if (one) local[static_cast<std::size_t>(j)] |= 1 << (code.parts[static_cast<std::size_t>(j)].bits - 1 - b);
-    });
+    std::copy(order.begin() + static_cast<std::ptrdiff_t>(head * words),
+              order.begin() + static_cast<std::ptrdiff_t>((head + 1) * words), source.begin());
     des_state& state = result.states[head];
     bool marked = true;
-    for (std::size_t j = 0; j < n; ++j) marked = marked && is_marked(code.parts[j].automaton->states[static_cast<std::size_t>(local[j])]);
+    for (std::size_t j = 0; j < n; ++j) {
+      local[j] = read_field(fields[j], source.data());
+      marked = marked && is_marked(code.parts[j].automaton->states[static_cast<std::size_t>(local[j])]);
+    }
     if (marked) state.status = marked_flag;
+    rank_of(table, source.data(), 0, top, trail.data());
+    out.clear();
     for (const label_moves& m : labels) {
       bool moves = true;
-      target = local;
+      target = source;
       for (std::size_t t = 0; t < m.parts.size() && moves; ++t) {
-        const int j = m.parts[t];
-        const int32_t to = m.target[t][static_cast<std::size_t>(local[static_cast<std::size_t>(j)])];
+        const std::size_t j = static_cast<std::size_t>(m.parts[t]);
+        const int32_t to = m.target[t][static_cast<std::size_t>(local[j])];
         if (to < 0) moves = false;
-        else target[static_cast<std::size_t>(j)] = to;
+        else write_field(fields[j], target.data(), to);
       }
       if (!moves) continue;
-      const int64_t rank = rank_of(table, bits_of(target));
+      const int64_t rank = m.first_position >= p.count
+                               ? rank_of(table, target.data(), 0, top)
+                               : rank_of(table, target.data(), m.first_position,
+                                         trail[static_cast<std::size_t>(m.first_position)]);
       if (rank < 0) continue;
       int32_t& to = number[static_cast<std::size_t>(rank)];
       if (to < 0) {
-        to = static_cast<int32_t>(order.size());
-        order.push_back(static_cast<int32_t>(rank));
+        to = static_cast<int32_t>(found++);
+        order.insert(order.end(), target.begin(), target.end());
       }
-      state.trans.push_back(des_tran{to, m.label});
+      out.push_back(des_tran{to, m.label});
     }
+    state.trans.assign(out.begin(), out.end());
   }
-  result.states.resize(order.size());
+  result.states.resize(found);
 }
 
 // --- Placement of the components -----------------------------------------------
