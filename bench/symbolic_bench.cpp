@@ -153,8 +153,18 @@ measurement run_timed(int k) {
   return m;
 }
 
+// Files hold labels up to 999, so a line longer than 99 machines is filed
+// with start_i = 2i - 1 and finish_i = 2i (same counts, other labels).
+void compact_labels(tds& t) {
+  for (des_state& s : t.states)
+    for (des_tran& tr : s.trans) tr.event = static_cast<uint16_t>(2 * (tr.event / 10) - (tr.event % 10 == 1 ? 1 : 0));
+}
+
 int write_family(const char* dir, int k, int capacity) {
-  const family f = untimed_family(k, capacity);
+  family f = untimed_family(k, capacity);
+  if (finish_label(k) > max_user_event)
+    for (std::vector<tds>* side : {&f.plants, &f.specs})
+      for (tds& t : *side) compact_labels(t);
   std::string plants, specs;
   for (int i = 1; i <= k; ++i) {
     std::string name = "M";

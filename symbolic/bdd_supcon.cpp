@@ -59,7 +59,11 @@ struct bdd_session {
   bdd_session(std::size_t node_limit, int variables, bool reorder) {
     bdd_failure = 0;
     bdd_error_hook(note_bdd_error);
-    const int initial = static_cast<int>(std::min<std::size_t>(node_limit, 1 << 18));
+    // A table of a size to suit the variables: garbage collection empties the
+    // operation caches, so a table too small for the work recomputes it over
+    // and over, and one too large costs its clearing on every small run.
+    const std::size_t wanted = std::clamp<std::size_t>(static_cast<std::size_t>(variables) * 20000, 1 << 16, 1 << 22);
+    const int initial = static_cast<int>(std::min(node_limit, wanted));
     if (bdd_init(initial, std::max(initial / 8, 1000)) < 0) {
       bdd_done();
       throw std::bad_alloc();
