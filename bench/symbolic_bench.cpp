@@ -73,10 +73,12 @@ family timed_family(int k) {
   for (int i = 1; i < k; ++i) {
     tds b = buffer(i, 1);
     for (des_state& s : b.states) insert_tran(s.trans, tick_event, static_cast<int32_t>(&s - b.states.data()));
+    b.forcible = {start_label(i + 1)};  // forcible wherever it is used
     f.specs.push_back(std::move(b));
   }
   tds e = ends(k);
   insert_tran(e.states[0].trans, tick_event, 0);
+  e.forcible = {start_label(1)};
   f.specs.push_back(std::move(e));
   return f;
 }
@@ -149,7 +151,8 @@ measurement run_timed(int k) {
   std::snprintf(m.states, sizeof m.states, "%s", big_text(counts.states).c_str());
   std::snprintf(m.transitions, sizeof m.transitions, "%s", big_text(counts.transitions).c_str());
   const std::string base = "/tmp/symbolic_bench_" + std::to_string(getpid());
-  m.ok = status == explicit_status && file_bytes(symbolic, base + "_s") == file_bytes(explicit_result, base + "_e");
+  m.ok = status == components_status::done && explicit_status == components_status::done &&
+         file_bytes(symbolic, base + "_s") == file_bytes(explicit_result, base + "_e");
   return m;
 }
 
