@@ -834,6 +834,12 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
     check_bdd();
 
     bdd kept = closure(meet, init, direction::forward, nullptr, "reachability");
+    // Asked to reorder, sift once the reachable states are known (the
+    // fixpoints work on them), then again whenever the table fills.
+    if (options.reorder) {
+      bdd_reorder(BDD_REORDER_SIFT);
+      check_bdd();
+    }
 
     // What the plant enables: every even label it brings, tick included.
     struct plant_label {

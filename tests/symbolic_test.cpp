@@ -130,9 +130,16 @@ TEST_F(ComponentSupcon, RandomComponentsGiveTheFileOfRecodedExplicitSupcon) {
     if (status == 0) status = command({"supcon", plant, spec, "SUP"});
     if (status == 0) status = command({"recode", "SUP", "SUPR"});
     const std::string plant_list = comma_list(plants), spec_list = comma_list(specs);
-    for (const char* engine : {"symbolic", "explicit"}) {
-      const std::string out = std::string(engine) == "symbolic" ? "SYM" : "EXP";
-      const int own = command({"supcon", "--components", plant_list, spec_list, out, "--engine", engine});
+    // Every fourth round the symbolic engine also sifts its variables, so
+    // that the supervisor is read off a diagram in another order.
+    for (const char* engine : {"symbolic", "explicit", "reorder"}) {
+      const std::string form = engine;
+      if (form == "reorder" && round % 4 != 0) continue;
+      const std::string out = form == "symbolic" ? "SYM" : form == "explicit" ? "EXP" : "SIFT";
+      std::vector<std::string> words{"supcon", "--components", plant_list, spec_list, out, "--engine",
+                                     form == "explicit" ? "explicit" : "symbolic"};
+      if (form == "reorder") words.push_back("--reorder");
+      const int own = command(words);
       ASSERT_EQ(own, status) << "round " << round << " " << engine;
       if (status != 0) {
         EXPECT_FALSE(exists(out + ".TDS")) << round;
