@@ -16,17 +16,21 @@
 // transition relation touches a compact band of levels. Components are
 // placed in the order given, except that each is pulled next to the
 // components it shares events with (breadth first over the graph of shared
-// events, tick left out as nearly every timed component has it): plants are
+// events; tick is left out, as nearly every timed component has it, and so
+// are components of one state, which have no bits to keep close): plants are
 // given before specifications, and a buffer placed far from its machines
 // would make every diagram of the line exponential. Reordering by BuDDy
-// (sifting) is an option, off by default: the placement above already suits
-// lines and rings of components, and sifting costs more than it gains there.
+// (sifting, once the reachable states are known and then whenever the node
+// table fills) is an option, off by default: the placement above already
+// suits lines of components, and sifting costs more than it gains there.
 // Each event has its own relation over the components that take part in it
 // (never one monolithic relation); images and preimages quantify those
 // components' bits only. Reachability, the controllability fixpoint and the
 // coreachability fixpoint chain the events (each event's image is added as
-// soon as it is known), which converges in far fewer rounds on lines of
-// components than breadth-first rounds would.
+// soon as it is known; backward in reverse order), which converges in far
+// fewer rounds on lines of components than breadth-first rounds would. The
+// supervisor's states are then counted exactly from the diagram, and read
+// off it, breadth first, when a file can hold them.
 //
 // BuDDy is one global manager: each computation here starts it and ends it,
 // whichever way the computation ends. Its node table is limited by the
