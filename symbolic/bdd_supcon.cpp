@@ -686,27 +686,33 @@ void read_supervisor(const encoding& code, const participation& meet_parts, cons
     if (marked) state.status = marked_flag;
     rank_of(table, source.data(), 0, top, trail.data());
     out.clear();
+    // The target code is the source's with the movers' fields rewritten,
+    // and set back after each label (cheaper than a copy per label).
+    std::copy(source.begin(), source.end(), target.begin());
     for (const label_moves& m : labels) {
-      bool moves = true;
-      target = source;
-      for (std::size_t t = 0; t < m.parts.size() && moves; ++t) {
-        const std::size_t j = static_cast<std::size_t>(m.parts[t]);
-        const int32_t to = m.target[t][static_cast<std::size_t>(local[j])];
-        if (to < 0) moves = false;
-        else write_field(fields[j], target.data(), to);
-      }
+      std::size_t moved = 0;
+      for (; moved < m.parts.size(); ++moved)
+        if (m.target[moved][static_cast<std::size_t>(local[static_cast<std::size_t>(m.parts[moved])])] < 0) break;
+      const bool moves = moved == m.parts.size();
       if (!moves) continue;
+      for (std::size_t t = 0; t < m.parts.size(); ++t) {
+        const std::size_t j = static_cast<std::size_t>(m.parts[t]);
+        write_field(fields[j], target.data(), m.target[t][static_cast<std::size_t>(local[j])]);
+      }
       const int64_t rank = m.first_position >= p.count
                                ? rank_of(table, target.data(), 0, top)
                                : rank_of(table, target.data(), m.first_position,
                                          trail[static_cast<std::size_t>(m.first_position)]);
-      if (rank < 0) continue;
-      int32_t& to = number[static_cast<std::size_t>(rank)];
-      if (to < 0) {
-        to = static_cast<int32_t>(found++);
-        order.insert(order.end(), target.begin(), target.end());
+      if (rank >= 0) {
+        int32_t& to = number[static_cast<std::size_t>(rank)];
+        if (to < 0) {
+          to = static_cast<int32_t>(found++);
+          order.insert(order.end(), target.begin(), target.end());
+        }
+        out.push_back(des_tran{to, m.label});
       }
-      out.push_back(des_tran{to, m.label});
+      for (int j : m.parts)
+        write_field(fields[static_cast<std::size_t>(j)], target.data(), local[static_cast<std::size_t>(j)]);
     }
     state.trans.assign(out.begin(), out.end());
   }
