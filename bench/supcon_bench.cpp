@@ -11,7 +11,10 @@
 // Usage: supcon_bench [k_from [k_to [c [phase]]]]   (defaults 6 12 1, all
 // phases; phase is meet, sync or supcon)
 // Each measurement runs in a child process of its own, so that the peak
-// resident size printed belongs to that one computation.
+// resident size printed belongs to that one computation; B/state is that
+// size per state of the product (the one Supcon explored, or the result of
+// meet and sync). A supervisor too large for a file is named as the Supcon
+// dialog names it.
 
 #include <chrono>
 #include <cstdint>
@@ -103,8 +106,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool all_ok = true;
-  std::printf("%-13s %3s %3s %10s %9s %11s %8s %8s %8s %6s %s\n", "phase", "k", "c", "explored",
-              "states", "transitions", "wall_s", "cpu_s", "peak_MB", "growth", "check");
+  std::printf("%-13s %3s %3s %10s %9s %11s %8s %8s %8s %7s %6s %s\n", "phase", "k", "c", "explored",
+              "states", "transitions", "wall_s", "cpu_s", "peak_MB", "B/state", "growth", "check");
   for (int p = 0; p < phase_count; ++p) {
     if (only >= 0 && p != only) continue;
     double previous = 0;
@@ -118,10 +121,15 @@ int main(int argc, char** argv) {
       // Growth in processor time: the wall clock on a shared machine says
       // more about the neighbours than about the computation.
       std::string growth = previous > 0 ? std::to_string(m.cpu / previous).substr(0, 5) : "-";
-      std::printf("%-13s %3d %3d %10lld %9lld %11lld %8.3f %8.3f %8.1f %6s %s\n", phase_names[p], k,
-                  capacity, static_cast<long long>(p == supcon_phase ? m.explored : m.states),
-                  static_cast<long long>(m.states), static_cast<long long>(m.transitions),
-                  m.seconds, m.cpu, m.peak, growth.c_str(), m.ok ? "ok" : "MISMATCH");
+      const int64_t product = p == supcon_phase ? m.explored : m.states;
+      const double per_state = product > 0 ? m.peak * 1048576.0 / static_cast<double>(product) : 0;
+      std::printf("%-13s %3d %3d %10lld %9lld %11lld %8.3f %8.3f %8.1f %7.1f %6s %s\n", phase_names[p], k,
+                  capacity, static_cast<long long>(product), static_cast<long long>(m.states),
+                  static_cast<long long>(m.transitions), m.seconds, m.cpu, m.peak, per_state,
+                  growth.c_str(), m.ok ? "ok" : "MISMATCH");
+      if (p == supcon_phase && m.states > max_file_states)
+        std::printf("SUP has %lld states; a file holds at most %ld. SUP was not filed.\n",
+                    static_cast<long long>(m.states), static_cast<long>(max_file_states));
       std::fflush(stdout);
       all_ok = all_ok && m.ok;
       previous = m.cpu;

@@ -2,16 +2,20 @@
 //
 // The family is that of supcon_bench: k machines in a line with buffers of
 // capacity c between them (start_i = 10i+1, finish_i = 10i+2). Supcon keeps
-// 2 (2c+1)^(k-1) states of the product: with c = 1, 162, 486, 1458, 4374 and
-// 13122 supervisor states for k = 5 to 9. Building the family, Supcon and
-// the control data are not timed; the reduction (merging, result and lower
-// bound) is, in a child process of its own so that the peak resident size
-// printed is that of one reduction. With `pairs` the reduction is also
-// run with merges decided pair by pair, timed, and its result compared.
+// 2 (2c+1)^(k-1) states of the product: with c = 1, 162, 486, 1458, 4374,
+// 13122, 39366 and 118098 supervisor states for k = 5 to 11. Building the
+// family, Supcon and the control data are not timed; the reduction (merging,
+// result and lower bound) is, in a child process of its own so that the peak
+// resident size printed is that of one reduction (the building of the family
+// included). With `pairs` the reduction is also run with merges decided pair
+// by pair, timed, and its result compared; with budget=MB the lower bound
+// keeps at most that many megabytes of its table (the rest computed when
+// needed) instead of its automatic budget.
 //
-// Usage: supreduce_bench [k_from [k_to [c [pairs]]]]   (defaults 5 8 1)
+// Usage: supreduce_bench [k_from [k_to [c]]] [pairs] [budget=MB]   (defaults 5 11 1)
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +45,7 @@ struct measurement {
   int same = -1;  // by pairs: 1 when the result is the same
 };
 
-measurement run(int k, int capacity, bool pairs) {
+measurement run(int k, int capacity, bool pairs, std::size_t budget) {
   measurement m;
   tds plant, spec, sup, control;
   if (!build_family(k, capacity, plant, spec)) return m;
@@ -56,10 +60,12 @@ measurement run(int k, int capacity, bool pairs) {
   double cpu_begin = cpu_seconds();
   auto begin = std::chrono::steady_clock::now();
   reduction out;
-  m.code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, out);
+  m.code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, out, wait_membership::automatic,
+                             merge_method::automatic, budget);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   m.cpu = cpu_seconds() - cpu_begin;
   m.peak = peak_mb();
+
   m.result = out.result_states;
   m.slb = out.slb;
   m.ratio = out.ratio;
@@ -74,27 +80,38 @@ measurement run(int k, int capacity, bool pairs) {
   return m;
 }
 
-bool run_in_child(int k, int capacity, bool pairs, measurement& m) {
-  return bench::run_in_child([&] { return run(k, capacity, pairs); }, m);
+bool run_in_child(int k, int capacity, bool pairs, std::size_t budget, measurement& m) {
+  return bench::run_in_child([&] { return run(k, capacity, pairs, budget); }, m);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int k_from = argc > 1 ? std::atoi(argv[1]) : 5;
-  int k_to = argc > 2 ? std::atoi(argv[2]) : 8;
-  int capacity = argc > 3 ? std::atoi(argv[3]) : 1;
-  const bool pairs = argc > 4 && std::strcmp(argv[4], "pairs") == 0;
-  if (k_from < 2 || k_to < k_from || k_to > 20 || capacity < 1 || capacity > 50) {
-    std::fprintf(stderr, "usage: supreduce_bench [k_from>=2 [k_to [c>=1 [pairs]]]]\n");
+  int numbers[3] = {5, 11, 1};  // k_from, k_to, c
+  int given = 0;
+  bool pairs = false, usage = false;
+  std::size_t budget = automatic_lower_bound_budget;
+  for (int a = 1; a < argc; ++a) {
+    if (std::strcmp(argv[a], "pairs") == 0) pairs = true;
+    else if (std::strncmp(argv[a], "budget=", 7) == 0) budget = std::strtoull(argv[a] + 7, nullptr, 10) << 20;
+    else if (given < 3) numbers[given++] = std::atoi(argv[a]);
+    else usage = true;
+  }
+  const int k_from = numbers[0], k_to = numbers[1], capacity = numbers[2];
+  if (usage || k_from < 2 || k_to < k_from || k_to > 20 || capacity < 1 || capacity > 50) {
+    std::fprintf(stderr, "usage: supreduce_bench [k_from>=2 [k_to [c>=1]]] [pairs] [budget=MB]\n");
     return 2;
   }
+  if (budget == automatic_lower_bound_budget)
+    std::printf("lower bound budget automatic (2048 MB, or a quarter of free memory if more)\n");
+  else
+    std::printf("lower bound budget %zu MB\n", budget >> 20);
   bool all_ok = true;
   std::printf("%3s %3s %11s %8s %5s %10s %8s %8s %8s %s\n", "k", "c", "supervisor", "result", "slb",
               "ratio", "wall_s", "cpu_s", "peak_MB", "code");
   for (int k = k_from; k <= k_to; ++k) {
     measurement m;
-    if (!run_in_child(k, capacity, pairs, m)) {
+    if (!run_in_child(k, capacity, pairs, budget, m)) {
       std::printf("%3d %3d  child failed\n", k, capacity);
       all_ok = false;
       break;

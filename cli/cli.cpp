@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/replay.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -27,9 +28,6 @@
 #include "store/atomic_file.h"
 #include "store/messages.h"
 
-// Replays a MAKEIT.TXT into a directory (cli/replay.cpp).
-int replay_log(const std::string& log_path, const std::string& into_dir, bool check,
-               const command_settings& settings);
 
 namespace {
 
@@ -84,31 +82,17 @@ void catch_stop_signals() {
 
 void say(const std::string& line) { std::fprintf(stderr, "vork: %s\n", line.c_str()); }
 
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (byte < 32) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // The frame's own lines, which say nothing about the result.
 bool frame_line(const std::string& line) {
   for (const char* chrome : {"Press <Enter>", "Processing:  Please wait", "Freeing memory:"})
     if (line.find(chrome) != std::string::npos) return true;
   return false;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return std::string();
+  return text.substr(start, text.find_last_not_of(' ') + 1 - start);
 }
 
 // The lines of the run's screens, each once, in order.
@@ -123,6 +107,9 @@ std::vector<std::string> screen_lines() {
       if (start == std::string::npos || frame_line(row) || row == last_rows[r]) continue;
       last_rows[r] = row;
       lines.push_back(row.substr(start));
+      // A line cut to the screen's width is given whole.
+      for (const auto& [shown, whole] : cut_lines())
+        if (trimmed(lines.back()) == trimmed(shown)) lines.back() = trimmed(whole);
     }
   }
   return lines;
@@ -136,7 +123,7 @@ std::string record_result(const std::string& text) {
 
 const filed_result* filed_named(const std::string& name) {
   for (const filed_result& f : filed_results())
-    if (f.name == name) return &f;
+    if (f.automaton && f.name == name) return &f;
   return nullptr;
 }
 
@@ -165,8 +152,10 @@ int status_of_run(bool& verdict_false) {
   }
   for (const logged_record& r : records) {
     if (!r.logged) return status_not_written;
-    if (record_result(r.text) == "false") verdict_false = true;
+    // Condat's record ends with its verdict on the supervisor.
+    if (record_result(r.text) == "false" || r.text.ends_with("  Uncontrollable.")) verdict_false = true;
   }
+  if (noted_verdict() == 0) verdict_false = true;
   return verdict_false ? status_false : status_done;
 }
 
@@ -449,6 +438,26 @@ int run_line(const std::vector<std::string>& words, const command_settings& oute
 
 }  // namespace
 
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 32) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 int run_command_words(const std::vector<std::string>& words, const command_settings& settings) {
   if (words.empty()) return print_help({"help"});
   const std::string& name = words[0];
@@ -484,7 +493,10 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
 
     bool verdict_false = false;
     int status = status_of_run(verdict_false);
-    const std::vector<std::string> lines = screen_lines();
+    std::vector<std::string> lines = screen_lines();
+    // What a procedure that returns to its menu leaves there ("R.DAV written.").
+    const std::string menu_note = take_menu_note();
+    if (!menu_note.empty()) lines.push_back(menu_note);
     // A check without a record (Sanity) gives its verdict on its screen.
     bool insane = false;
     for (const std::string& line : lines)
@@ -495,16 +507,26 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
       if (result_lines_out && !settings.json && !settings.quiet) std::printf("%s\n", line.c_str());
       else if (!result_lines_out) std::fprintf(stderr, "%s\n", line.c_str());
     }
+    for (const std::string& note : take_command_notes()) std::fprintf(stderr, "%s\n", note.c_str());
     if (settings.json) {
       for (const logged_record& r : records) {
         const std::string result = record_result(r.text);
         const bool is_verdict = result == "true" || result == "false";
+        // Condat's record carries a verdict on its supervisor too.
+        const int verdict = is_verdict                                ? result == "true"
+                            : r.text.ends_with("  Controllable.")     ? 1
+                            : r.text.ends_with("  Uncontrollable.")   ? 0
+                                                                      : -1;
         print_json(name, is_verdict ? nullptr : &result, is_verdict ? nullptr : filed_named(result),
-                   is_verdict ? result == "true" : -1, &r.text, status);
+                   verdict, &r.text, status);
       }
       if (records.empty()) {
-        const filed_result* sizes = filed_results().empty() ? nullptr : &filed_results()[0];
-        const int verdict = name == "sanity" && status <= status_false ? status == status_done : -1;
+        const filed_result* sizes = nullptr;
+        for (const filed_result& f : filed_results())
+          if (f.automaton && sizes == nullptr) sizes = &f;
+        const int verdict = noted_verdict() >= 0                       ? noted_verdict()
+                            : name == "sanity" && status <= status_false ? status == status_done
+                                                                         : -1;
         print_json(name, sizes ? &sizes->name : nullptr, sizes, verdict, nullptr, status);
       }
     } else if (!settings.quiet) {

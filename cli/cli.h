@@ -15,6 +15,9 @@ struct command_settings {
   bool clock = false;       // computing times in the records
 };
 
+// `text` as a JSON string, quotes included.
+std::string json_string(const std::string& text);
+
 // `argv` as main receives it; the status to exit with.
 int cli_main(int argc, char** argv);
 

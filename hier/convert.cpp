@@ -117,9 +117,17 @@ convert_outcome convert_labels(const state_array& operand, const label_pairs& pa
   if (test.verdict == determinism::target_out_of_range) {
     outcome.status = convert_status::target_out_of_range;
     outcome.bad_target = test.bad_target;
-  } else if (test.verdict == determinism::nondeterministic &&
-             !fix_semideterminism(result, repair_mode::all_labels, null_labels)) {
-    outcome.status = convert_status::labels_exhausted;
+  } else if (test.verdict == determinism::nondeterministic) {
+    for (const des_state& state : result)
+      for (std::size_t k = 1; k < state.trans.size(); ++k)
+        if (state.trans[k].event == state.trans[k - 1].event) {
+          ++outcome.nondeterministic_states;
+          break;
+        }
+    const std::size_t before = result.size();
+    if (!fix_semideterminism(result, repair_mode::all_labels, null_labels))
+      outcome.status = convert_status::labels_exhausted;
+    outcome.repair_added = static_cast<int64_t>(result.size() - before);
   }
   return outcome;
 }

@@ -53,6 +53,10 @@ enum class convert_status { done, target_out_of_range, labels_exhausted };
 struct convert_outcome {
   convert_status status = convert_status::done;
   int32_t bad_target = 0;  // for target_out_of_range
+  // When the relabelling gave states a repeated label: how many states, and
+  // how many states the repair appended (before the projection minimized).
+  int64_t nondeterministic_states = 0;
+  int64_t repair_added = 0;
 };
 
 // The relabelled automaton: every state keeps its status (marking and vocal

@@ -88,10 +88,10 @@ bool higen_core(state_array& states, event_list& null_labels) {
 higen_status higen_tds(tds& automaton) {
   event_list null_labels;
   if (!higen_core(automaton.states, null_labels)) return higen_status::labels_exhausted;
-  // The operand's labels are not those of H: only the ones that still label
-  // a transition of the result stay forcible.
+  // The forcible list goes as the projection leaves it: its reach cuts the
+  // labels of the states it removes, and a reach that removes nothing keeps
+  // the list whole, as Project does.
   event_remove(automaton.forcible, null_labels);
   project_events(null_labels, automaton.states, automaton.forcible);
-  prune_event_list(automaton.forcible, used_events(automaton.states));
   return higen_status::done;
 }

@@ -18,6 +18,6 @@ bool higen_core(state_array& states, event_list& null_labels);
 enum class higen_status { done, labels_exhausted };
 
 // Higen of a TDS: higen_core, then the projection by the null list
-// (reached and minimized), the forcible list cut to the labels left.
+// (reached and minimized), the forcible list as the projection leaves it.
 // Throws std::bad_alloc.
 higen_status higen_tds(tds& automaton);

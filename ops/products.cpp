@@ -9,13 +9,16 @@
 // and backed by huge pages, and the map entries of the targets are asked for
 // one state before they are read. Only the pair_to_state map differs between
 // the two ways of keeping it:
-// - dense: N1 * N2 entries, one lookup per pair; used when that is small
-//   enough to be worth clearing and fits in memory;
-// - hashed: open addressing with linear probing over product state numbers;
-//   the key of an occupied slot is state_to_pair[slot value], so a slot is 4
-//   bytes and the table grows with the reached pairs, not with N1 * N2.
-//   Invariant: every occupied slot lies at or after its key's home slot
-//   (cyclically) with no empty slot between them.
+// - dense: N1 * N2 entries, one lookup per pair; used from the start when
+//   that is small, and taken over from the hashed map once the reached
+//   pairs fill an eighth of it, so that it never costs more than 32 bytes
+//   per reached pair, like the hashed one;
+// - hashed: open addressing with linear probing over product state numbers,
+//   each beside the low 32 bits of its code, so that a lookup reads one slot
+//   and not the code of the state in it (unless N1 * N2 exceeds 2^32); a
+//   slot is 8 bytes and the table grows with the reached pairs, not with
+//   N1 * N2. Invariant: every occupied slot lies at or after its key's home
+//   slot (cyclically) with no empty slot between them.
 #include "ops/products.h"
 
 #include "store/progress.h"
@@ -31,10 +34,14 @@
 
 namespace {
 
-// Above this many pairs the dense map costs more to clear than the reachable
-// part of a typical product is worth (2^26 entries = 256 MB); the hashed map
-// then pays only for what is reached.
-constexpr uint64_t dense_pair_limit = uint64_t{1} << 26;
+// Up to this many pairs (4 MB of map, less than the program itself) the
+// dense map is taken from the start: clearing it costs less than hashing
+// would.
+constexpr uint64_t small_pair_count = uint64_t{1} << 20;
+
+// The dense map is indexed by pair code in 32 bits (Supcon keeps its
+// verdicts by code then), which leaves it at most 16 GB.
+constexpr uint64_t dense_pair_limit = uint64_t{1} << 32;
 
 // Blocks from this size on are worth backing by huge pages (2 MB each).
 constexpr std::size_t huge_page_threshold = std::size_t{8} << 20;
@@ -62,33 +69,35 @@ inline std::size_t hash_home(pair_code code, std::size_t slots) {
 int32_t hashed_find(const pair_table& table, const std::vector<pair_code>& state_to_pair,
                     pair_code code) {
   if (table.slots.empty()) return -1;
+  const uint32_t key = static_cast<uint32_t>(code);
   std::size_t mask = table.slots.size() - 1;
   for (std::size_t i = hash_home(code, table.slots.size());; i = (i + 1) & mask) {
-    int32_t s = table.slots[i];
-    if (s < 0) return -1;
+    const pair_slot slot = table.slots[i];
+    if (slot.state < 0) return -1;
     // A cut that renumbered the states leaves the table stale; it must then
-    // answer wrongly at worst, never read outside the codes.
-    if (static_cast<std::size_t>(s) >= state_to_pair.size()) continue;
-    if (state_to_pair[s] == code) return s;
+    // answer wrongly at worst, never name a state outside the codes.
+    if (slot.key != key || static_cast<std::size_t>(slot.state) >= state_to_pair.size()) continue;
+    if (table.whole_keys || state_to_pair[slot.state] == code) return slot.state;
   }
 }
 
 // Places a state whose code is known to be absent.
-void hashed_place(std::vector<int32_t>& slots, pair_code code, int32_t state) {
+void hashed_place(std::vector<pair_slot>& slots, pair_code code, int32_t state) {
   std::size_t mask = slots.size() - 1;
   std::size_t i = hash_home(code, slots.size());
-  while (slots[i] >= 0) i = (i + 1) & mask;
-  slots[i] = state;
+  while (slots[i].state >= 0) i = (i + 1) & mask;
+  slots[i] = pair_slot{static_cast<uint32_t>(code), state};
 }
 
 // Doubles the table; throws bad_alloc when memory is short.
 void hashed_grow(pair_table& table, const std::vector<pair_code>& state_to_pair) {
   std::size_t size = table.slots.empty() ? initial_hash_slots : table.slots.size() * 2;
-  std::vector<int32_t> slots;
+  std::vector<pair_slot> slots;
   reserve_large(slots, size);
-  slots.assign(size, -1);
-  for (int32_t s : table.slots)
-    if (s >= 0) hashed_place(slots, state_to_pair[s], s);
+  slots.assign(size, pair_slot{0, -1});
+  for (const pair_slot& slot : table.slots)
+    if (slot.state >= 0)
+      hashed_place(slots, table.whole_keys ? static_cast<pair_code>(slot.key) : state_to_pair[slot.state], slot.state);
   table.slots.swap(slots);
 }
 
@@ -139,7 +148,10 @@ event_list forcible_labels(const time_bound_list& bounds) {
 
 int32_t find_pair_state(const product_maps& maps, int32_t x1, int32_t x2) {
   if (x1 < 0 || x2 < 0 || x1 >= maps.first_count || x2 >= maps.second_count) return -1;
-  pair_code code = static_cast<pair_code>(maps.first_count) * x2 + x1;
+  return find_code_state(maps, static_cast<pair_code>(maps.first_count) * x2 + x1);
+}
+
+int32_t find_code_state(const product_maps& maps, pair_code code) {
   const pair_table& table = maps.pair_to_state;
   if (!table.hashed) {
     if (static_cast<uint64_t>(code) >= table.dense.size()) return -1;
@@ -150,7 +162,7 @@ int32_t find_pair_state(const product_maps& maps, int32_t x1, int32_t x2) {
 
 void release_pair_to_state(product_maps& maps) {
   std::vector<int32_t>().swap(maps.pair_to_state.dense);
-  std::vector<int32_t>().swap(maps.pair_to_state.slots);
+  std::vector<pair_slot>().swap(maps.pair_to_state.slots);
   maps.pair_to_state.used = 0;
 }
 
@@ -189,10 +201,15 @@ struct flat_sink {
     return starts(states, share) * sizeof(uint64_t) + marks(states, share) +
            trans_room(trans, share) * sizeof(des_tran);
   }
-  void reserve(uint64_t states, uint64_t trans, uint64_t share) {
-    reserve_large(product.start, static_cast<std::size_t>(starts(states, share)));
-    reserve_large(product.marked, static_cast<std::size_t>(marks(states, share)));
-    reserve_large(product.trans, static_cast<std::size_t>(trans_room(trans, share)));
+  void reserve(uint64_t states, uint64_t trans, uint64_t share, bool huge) {
+    reserve_large(product.start, static_cast<std::size_t>(starts(states, share)), huge);
+    reserve_large(product.marked, static_cast<std::size_t>(marks(states, share)), huge);
+    reserve_large(product.trans, static_cast<std::size_t>(trans_room(trans, share)), huge);
+  }
+  void advise() {
+    advise_room(product.start);
+    advise_room(product.marked);
+    advise_room(product.trans);
   }
   void add(const std::vector<des_tran>& list, bool marked) {
     if (product.start.empty()) product.start.push_back(0);
@@ -213,9 +230,10 @@ struct record_sink {
   static uint64_t reserve_bytes(uint64_t count, uint64_t, uint64_t share) {
     return records(count, share) * sizeof(des_state);
   }
-  void reserve(uint64_t count, uint64_t, uint64_t share) {
-    reserve_large(states, static_cast<std::size_t>(records(count, share)));
+  void reserve(uint64_t count, uint64_t, uint64_t share, bool huge) {
+    reserve_large(states, static_cast<std::size_t>(records(count, share)), huge);
   }
+  void advise() { advise_room(states); }
   void add(const std::vector<des_tran>& list, bool marked) {
     make_room(states);
     states.emplace_back();
@@ -225,7 +243,29 @@ struct record_sink {
   }
 };
 
-// The product walk shared by both forms. Throws bad_alloc when memory runs
+// Counts what it is given and keeps nothing.
+struct tally_sink {
+  product_tally& tally;
+  static uint64_t reserve_bytes(uint64_t, uint64_t, uint64_t) { return 0; }
+  void reserve(uint64_t, uint64_t, uint64_t, bool) {}
+  void advise() {}
+  void add(const std::vector<des_tran>& list, bool) {
+    tally.transitions += list.size();
+    for (const des_tran& t : list) tally.labels[t.event] = 1;
+  }
+};
+
+// The hashed map of the reached pairs becomes the dense one.
+void turn_dense(pair_table& table, const std::vector<pair_code>& codes, uint64_t pairs) {
+  std::vector<pair_slot>().swap(table.slots);
+  table.used = 0;
+  table.hashed = false;
+  reserve_large(table.dense, static_cast<std::size_t>(pairs));
+  table.dense.assign(static_cast<std::size_t>(pairs), -1);
+  for (std::size_t s = 0; s < codes.size(); ++s) table.dense[static_cast<std::size_t>(codes[s])] = static_cast<int32_t>(s);
+}
+
+// The product walk shared by all forms. Throws bad_alloc when memory runs
 // out; `maps` then holds what was built so far.
 template <class Sink>
 void walk_product(const state_array& first, const state_array& second, product_maps& maps,
@@ -236,10 +276,11 @@ void walk_product(const state_array& first, const state_array& second, product_m
   const uint64_t pairs = n1 * n2;
   pair_table& table = maps.pair_to_state;
   std::vector<pair_code>& codes = maps.state_to_pair;
-  bool dense = mode == pair_map_mode::dense ||
-               (mode == pair_map_mode::automatic && pairs <= dense_pair_limit &&
-                pairs <= std::numeric_limits<std::size_t>::max() &&
-                can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t)));
+  bool dense = mode == pair_map_mode::dense || (mode == pair_map_mode::automatic && pairs <= small_pair_count);
+  // A dense map pays for every pair, reached or not: it is taken once the
+  // reached pairs fill an eighth of them, when it costs no more than the
+  // hashed one could and every lookup is a single read.
+  bool may_turn_dense = mode == pair_map_mode::automatic && !dense && pairs < dense_pair_limit;
   if (dense) {
     if (pairs > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
     reserve_large(table.dense, static_cast<std::size_t>(pairs));
@@ -247,16 +288,18 @@ void walk_product(const state_array& first, const state_array& second, product_m
     table.dense[0] = 0;
   } else {
     table.hashed = true;
+    table.whole_keys = pairs <= uint64_t{1} << 32;
     hashed_grow(table, codes);
     hashed_place(table.slots, 0, 0);
     table.used = 1;
   }
-  // With the dense map the pairs bound the states: room for every state and
-  // transition the operands allow, as far as a fair share of the memory
-  // goes, spares the copies (and page faults) of growing. Room never
-  // touched costs no memory; where the address space cannot give it all
-  // (a process limit lower than the memory) the lists just grow.
-  if (dense) {
+  // The pairs bound the states: room for every state and transition the
+  // operands allow, as far as a fair share of the memory goes, spares the
+  // copies (and page faults) of growing. Room never touched costs no memory;
+  // where the address space cannot give it all (a process limit lower than
+  // the memory) the lists just grow. Huge pages back the room only once the
+  // map is dense, when most of the pairs are likely to be reached.
+  auto reserve_for_pairs = [&](bool huge) {
     const uint64_t degree = std::min(max_out_degree(first), max_out_degree(second));
     const uint64_t tran_bound =
         degree == 0 || pairs <= std::numeric_limits<uint64_t>::max() / degree ? pairs * degree
@@ -265,66 +308,45 @@ void walk_product(const state_array& first, const state_array& second, product_m
     const uint64_t code_room = std::min(pairs, share / sizeof(pair_code));
     const uint64_t bytes = code_room * sizeof(pair_code) + Sink::reserve_bytes(pairs, tran_bound, share);
     if (address_space_allows(static_cast<std::size_t>(bytes))) {
-      reserve_large(codes, static_cast<std::size_t>(code_room));
-      sink.reserve(pairs, tran_bound, share);
+      reserve_large(codes, static_cast<std::size_t>(code_room), huge);
+      sink.reserve(pairs, tran_bound, share, huge);
     }
-  }
+  };
+  reserve_for_pairs(dense);
   codes.push_back(0);
 
-  // Merge of two states' sorted lists by label; equal labels pair up one
-  // to one, in stored order. The walk is written without branches on the
-  // labels (every step writes a candidate and keeps it only when the labels
-  // agree), as those branches cannot be predicted. The targets' map entries
-  // are asked for as soon as their codes are known and read only when the
-  // state is numbered, one state later: they lie all over the map, and
-  // waiting for each in turn would cost most of the product's time.
-  struct met_pair {
-    pair_code code;
-    uint16_t event;
-  };
+  // The targets' map entries are asked for as soon as their codes are known
+  // and read only when the state is numbered, a few states later: they lie
+  // all over the map, and waiting for each in turn would cost most of the
+  // product's time. The states merged ahead wait in a ring.
   struct met_state {
     std::vector<met_pair> pairs;
     std::size_t count = 0;
     bool marked = false;
   };
   auto merge = [&](std::size_t j, met_state& out) {
-    const uint64_t code = static_cast<uint64_t>(codes[j]);
-    const uint64_t x2 = code / n1;
-    const des_state& s1 = first[static_cast<std::size_t>(code - x2 * n1)];
+    uint64_t x1, x2;
+    split_code(codes[j], n1, x1, x2);
+    const des_state& s1 = first[static_cast<std::size_t>(x1)];
     const des_state& s2 = second[static_cast<std::size_t>(x2)];
+    out.count = merge_states(s1, s2, n1, out.pairs);
     out.marked = is_marked(s1) && is_marked(s2);
-    const des_tran* a = s1.trans.data();
-    const des_tran* a_end = a + s1.trans.size();
-    const des_tran* b = s2.trans.data();
-    const des_tran* b_end = b + s2.trans.size();
-    const std::size_t most = std::min(s1.trans.size(), s2.trans.size()) + 1;
-    if (out.pairs.size() < most) out.pairs.resize(most);
-    met_pair* pairs = out.pairs.data();
-    std::size_t count = 0;
-    while (a != a_end && b != b_end) {
-      const uint16_t ea = a->event, eb = b->event;
-      pairs[count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
-                                                     static_cast<uint64_t>(a->target)),
-                              ea};
-      count += ea == eb;
-      a += ea <= eb;
-      b += eb <= ea;
-    }
-    out.count = count;
-    for (std::size_t m = 0; m < count; ++m) {
+    const met_pair* pairs = out.pairs.data();
+    for (std::size_t m = 0; m < out.count; ++m) {
       if (dense)
         __builtin_prefetch(table.dense.data() + pairs[m].code);
       else
         __builtin_prefetch(table.slots.data() + hash_home(pairs[m].code, table.slots.size()));
     }
   };
-  met_state current, ahead;
+  constexpr std::size_t ring_size = 8;
+  met_state ring[ring_size];
+  std::size_t merged = 0;  // states merged so far
   std::vector<des_tran> list;
-  merge(0, current);
   for (std::size_t j = 0; j < codes.size(); ++j) {
     if (progress_due(j)) report_progress("product %s states", j);
-    const bool ahead_known = j + 1 < codes.size();
-    if (ahead_known) merge(j + 1, ahead);
+    for (; merged < codes.size() && merged < j + ring_size; ++merged) merge(merged, ring[merged % ring_size]);
+    const met_state& current = ring[j % ring_size];
     list.clear();
     for (std::size_t k = 0; k < current.count; ++k) {
       const met_pair& m = current.pairs[k];
@@ -339,9 +361,21 @@ void walk_product(const state_array& first, const state_array& second, product_m
         if (dense) {
           table.dense[static_cast<std::size_t>(m.code)] = target;
         } else {
-          if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
-          hashed_place(table.slots, m.code, target);
-          ++table.used;
+          if (may_turn_dense && (table.used + 1) * 8 >= pairs) {
+            may_turn_dense = false;
+            if (can_allocate(static_cast<std::size_t>(pairs), sizeof(int32_t))) {
+              turn_dense(table, codes, pairs);
+              dense = true;
+              advise_room(codes);
+              sink.advise();
+              reserve_for_pairs(true);
+            }
+          }
+          if (!dense) {
+            if (hash_too_full(table.used + 1, table.slots.size())) hashed_grow(table, codes);
+            hashed_place(table.slots, m.code, target);
+            ++table.used;
+          }
         }
       }
       list.push_back(des_tran{target, m.event});
@@ -354,10 +388,6 @@ void walk_product(const state_array& first, const state_array& second, product_m
       list.erase(std::unique(list.begin(), list.end()), list.end());
     }
     sink.add(list, current.marked);
-    if (ahead_known)
-      std::swap(current, ahead);
-    else if (j + 1 < codes.size())
-      merge(j + 1, current);
   }
 }
 
@@ -378,6 +408,16 @@ void meet_product_flat(const state_array& first, const state_array& second,
   if (first.empty() || second.empty()) return;
   flat_sink sink{product};
   walk_product(first, second, product.maps, mode, sink);
+}
+
+void meet_product_maps(const state_array& first, const state_array& second, product_maps& maps,
+                       product_tally& tally, pair_map_mode mode) {
+  start_product(first, second, maps);
+  tally.transitions = 0;
+  tally.labels.assign(label_space, 0);
+  if (first.empty() || second.empty()) return;
+  tally_sink sink{tally};
+  walk_product(first, second, maps, mode, sink);
 }
 
 void meet_product(const state_array& first, const state_array& second, state_array& product,
@@ -466,14 +506,15 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   result.bounds.clear();
   free_states(result.states);
   free_product_maps(maps);
-  if (first.states.empty() || second.states.empty()) return comp_status::done;
   // The bounds do not depend on the product, so an empty interval is found
-  // before the product is paid for.
+  // before the product is paid for; an operand of no states still brings
+  // its bounds.
   result.bounds = first.bounds;
   if (!merge_time_bounds(result.bounds, second.bounds)) {
     time_bound_list().swap(result.bounds);
     return comp_status::bounds_violated;
   }
+  if (first.states.empty() || second.states.empty()) return comp_status::done;
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
   return comp_status::done;
 }

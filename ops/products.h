@@ -6,6 +6,7 @@
 // (0, 0), and among the successors of one state by ascending label.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -19,12 +20,18 @@ using pair_code = int64_t;
 
 // Map from pair code to product state. Dense: one entry per possible pair
 // (N1 * N2 entries, -1 when not met). Hashed: an open-addressing table of
-// product state numbers whose keys are read through `state_to_pair`, so it
-// costs a few bytes per reached pair only.
+// product state numbers beside the low 32 bits of their codes, so it costs
+// a few bytes per reached pair only; where N1 * N2 exceeds 2^32 a match of
+// those bits is confirmed through `state_to_pair`.
+struct pair_slot {
+  uint32_t key;   // the code's low 32 bits
+  int32_t state;  // -1 = empty
+};
 struct pair_table {
   bool hashed = false;
+  bool whole_keys = true;  // every code fits in a key
   std::vector<int32_t> dense;
-  std::vector<int32_t> slots;  // -1 = empty
+  std::vector<pair_slot> slots;
   std::size_t used = 0;
 };
 
@@ -35,13 +42,17 @@ struct product_maps {
   pair_table pair_to_state;  // valid while state_to_pair is as built
 };
 
-// How meet_product keeps its pair_to_state map. `automatic` takes the dense
-// map when N1 * N2 is small enough and fits in memory, else the hashed one.
+// How meet_product keeps its pair_to_state map. `automatic` starts with the
+// dense map only when N1 * N2 is small; otherwise it starts hashed and turns
+// dense once the reached pairs fill an eighth of N1 * N2, so that the map
+// costs at most about 32 bytes per reached pair either way.
 enum class pair_map_mode { automatic, dense, hashed };
 
 // Product state of the pair (x1, x2), or -1 when the pair was not reached or
 // lies out of range.
 int32_t find_pair_state(const product_maps& maps, int32_t x1, int32_t x2);
+// Product state of a pair code, or -1 when not reached.
+int32_t find_code_state(const product_maps& maps, pair_code code);
 inline int32_t first_component(const product_maps& maps, int32_t state) {
   return static_cast<int32_t>(maps.state_to_pair[state] % maps.first_count);
 }
@@ -62,6 +73,79 @@ void meet_product(const state_array& first, const state_array& second,
                   state_array& product, product_maps& maps,
                   pair_map_mode mode = pair_map_mode::automatic);
 
+// A product transition before its target is numbered: the target's pair
+// code and the label.
+struct met_pair {
+  pair_code code;
+  uint16_t event;
+};
+
+// The product transitions of two transition lists, their targets as pair
+// codes (n1 = N1), as the product walk forms them: both lists merged by
+// label, the k-th transition of a repeated label in one paired with the
+// k-th in the other, labels ascending. `pairs` is grown as needed and the count returned. Written
+// without branches on the labels (every step writes a candidate and keeps it
+// only when the labels agree), as those branches cannot be predicted.
+// merge_states does it for the lists of a pair of states.
+inline std::size_t merge_lists(const des_tran* a, const des_tran* a_end, const des_tran* b,
+                               const des_tran* b_end, uint64_t n1, std::vector<met_pair>& pairs) {
+  const std::size_t most = static_cast<std::size_t>(std::min(a_end - a, b_end - b)) + 1;
+  if (pairs.size() < most) pairs.resize(most);
+  met_pair* out = pairs.data();
+  std::size_t count = 0;
+  while (a != a_end && b != b_end) {
+    const uint16_t ea = a->event, eb = b->event;
+    out[count] = met_pair{static_cast<pair_code>(n1 * static_cast<uint64_t>(b->target) +
+                                                 static_cast<uint64_t>(a->target)),
+                          ea};
+    count += ea == eb;
+    a += ea <= eb;
+    b += eb <= ea;
+  }
+  return count;
+}
+
+inline std::size_t merge_states(const des_state& s1, const des_state& s2, uint64_t n1,
+                                std::vector<met_pair>& pairs) {
+  return merge_lists(s1.trans.data(), s1.trans.data() + s1.trans.size(), s2.trans.data(),
+                     s2.trans.data() + s2.trans.size(), n1, pairs);
+}
+
+// The components of a pair code; codes below 2^32 take the shorter division.
+inline void split_code(pair_code code, uint64_t n1, uint64_t& x1, uint64_t& x2) {
+  const uint64_t c = static_cast<uint64_t>(code);
+  x2 = c <= 0xFFFFFFFFu && n1 <= 0xFFFFFFFFu ? static_cast<uint32_t>(c) / static_cast<uint32_t>(n1) : c / n1;
+  x1 = c - x2 * n1;
+}
+
+// The same for the pair `code`.
+inline std::size_t merge_components(const state_array& first, const state_array& second,
+                                    uint64_t n1, pair_code code, std::vector<met_pair>& pairs) {
+  uint64_t x1, x2;
+  split_code(code, n1, x1, x2);
+  return merge_states(first[static_cast<std::size_t>(x1)], second[static_cast<std::size_t>(x2)], n1, pairs);
+}
+
+// A state is marked when both components are.
+inline bool pair_marked(const state_array& first, const state_array& second, uint64_t n1,
+                        pair_code code) {
+  uint64_t x1, x2;
+  split_code(code, n1, x1, x2);
+  return is_marked(first[static_cast<std::size_t>(x1)]) && is_marked(second[static_cast<std::size_t>(x2)]);
+}
+
+// What the walk saw of the transitions it did not keep.
+struct product_tally {
+  uint64_t transitions = 0;
+  std::vector<uint8_t> labels;  // label_space entries, 1 = on some transition
+};
+
+// The product's numbering and maps alone (those of meet_product), for a
+// procedure that reads the transitions again from the components with
+// merge_components and the map: it spares keeping them. The map stays.
+void meet_product_maps(const state_array& first, const state_array& second, product_maps& maps,
+                       product_tally& tally, pair_map_mode mode = pair_map_mode::automatic);
+
 // The product as a flat graph (ops/graph.h), for procedures that only read
 // it: a state is marked when both components are. Numbering, transitions and
 // marking are those of meet_product; no flags are set.
@@ -80,18 +164,26 @@ void free_flat_product(flat_product& product);
 void advise_huge_pages(void* data, std::size_t bytes);
 
 // Room for at least `count` items: the new block is advised before the old
-// items are moved in, so they land on huge pages too. Throws bad_alloc when
-// the memory cannot give it.
+// items are moved in, so they land on huge pages too. Without `huge`, room
+// that may stay mostly untouched is not advised, since a huge page would
+// back a few items with 2 MB. Throws bad_alloc when the memory cannot give
+// it.
 template <class T>
-void reserve_large(std::vector<T>& list, std::size_t count) {
+void reserve_large(std::vector<T>& list, std::size_t count, bool huge = true) {
   if (count <= list.capacity()) return;
   if (!can_allocate(count, sizeof(T))) throw std::bad_alloc();
   std::vector<T> bigger;
   bigger.reserve(count);
-  advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(T));
+  if (huge) advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(T));
   bigger.insert(bigger.end(), std::make_move_iterator(list.begin()),
                 std::make_move_iterator(list.end()));
   list.swap(bigger);
+}
+
+// Huge pages behind the room of a list reserved without them.
+template <class T>
+void advise_room(std::vector<T>& list) {
+  advise_huge_pages(list.data(), list.capacity() * sizeof(T));
 }
 
 // Every state gets a selfloop on each label of the list (equal ones kept once).

@@ -32,6 +32,8 @@ struct supcon_counts {
 // from (0, 0), trim and fixpoint, the plant's forcible list cut to the labels
 // of the result, and the plant's timer data carried when its state 0 has an
 // origin (a plant made by the timed graph). Out of memory throws
-// std::bad_alloc. An empty result (0 states) is not an error.
+// std::bad_alloc. An empty result (0 states) is not an error. `mode` chooses
+// the product's pair map (ops/products.h); the result is the same for all.
 supcon_status supcon(const tds& plant, const tds& spec, tds& result,
-                     supcon_counts* counts = nullptr);
+                     supcon_counts* counts = nullptr,
+                     pair_map_mode mode = pair_map_mode::automatic);

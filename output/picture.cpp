@@ -52,39 +52,44 @@ std::string find_dot() {
   return find_on_path("dot");
 }
 
-picture_outcome convert_to_picture(const picture_job& job, int& start_error) {
+namespace {
+
+// A temporary that is abandoned unless it was committed, whichever way the
+// conversion ends (a stop thrown out of the wait for dot included).
+struct temporary_guard {
+  atomic_file file;
+  ~temporary_guard() {
+    if (!file.temp.empty()) atomic_abandon(file);
+  }
+};
+
+}  // namespace
+
+picture_outcome convert_to_picture(const picture_job& job, int& start_error, int* dot_status) {
   start_error = 0;
+  if (dot_status != nullptr) *dot_status = 0;
   const std::string dot = find_dot();
   if (dot.empty()) return picture_outcome::no_graphviz;
 
-  atomic_file description;
-  if (!atomic_open(description, job.directory + job.picture_name + ".txt"))
+  temporary_guard description, picture;
+  if (!atomic_open(description.file, job.directory + job.picture_name + ".txt"))
     return picture_outcome::not_written;
-  if (!write_description(description, job)) {
-    atomic_abandon(description);
+  if (!write_description(description.file, job)) return picture_outcome::not_written;
+  if (!atomic_open(picture.file, job.directory + job.picture_name + picture_extension(job.kind)))
     return picture_outcome::not_written;
-  }
-  atomic_file picture;
-  if (!atomic_open(picture, job.directory + job.picture_name + picture_extension(job.kind))) {
-    atomic_abandon(description);
-    return picture_outcome::not_written;
-  }
 
   // Names given as "./NAME" so that none can be taken for an option.
   const std::string format = job.kind == diagram_kind::atg ? "-Tgif" : "-Tjpg";
+  int wait_status = 0;
   const int status = run_program(
-      dot, {format, "-o", "./" + base_name(picture.temp), "./" + base_name(description.temp)},
-      job.directory, start_error);
-  atomic_abandon(description);
-  if (start_error != 0) {
-    atomic_abandon(picture);
-    return picture_outcome::not_started;
-  }
+      dot, {format, "-o", "./" + base_name(picture.file.temp), "./" + base_name(description.file.temp)},
+      job.directory, start_error, &wait_status);
+  atomic_abandon(description.file);
+  if (start_error != 0) return picture_outcome::not_started;
+  if (dot_status != nullptr) *dot_status = wait_status;
   struct stat st;
-  if (status != 0 || ::stat(picture.temp.c_str(), &st) != 0 || st.st_size == 0) {
-    atomic_abandon(picture);
+  if (status != 0 || ::stat(picture.file.temp.c_str(), &st) != 0 || st.st_size == 0)
     return picture_outcome::no_picture;
-  }
-  return atomic_commit(picture) == commit_status::done ? picture_outcome::done
-                                                       : picture_outcome::no_picture;
+  return atomic_commit(picture.file) == commit_status::done ? picture_outcome::done
+                                                            : picture_outcome::no_picture;
 }

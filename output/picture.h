@@ -37,4 +37,9 @@ const char* picture_extension(diagram_kind kind);
 // PATH, as an absolute path; empty when neither exists.
 std::string find_dot();
 
-picture_outcome convert_to_picture(const picture_job& job, int& start_error);
+// `dot_status`, when given, gets the status waitpid told of dot (its exit
+// status or the signal that ended it), for a dot that ran. A stop thrown
+// by the progress listener while dot runs ends dot and leaves neither
+// temporary; an older picture of the name stays.
+picture_outcome convert_to_picture(const picture_job& job, int& start_error,
+                                   int* dot_status = nullptr);

@@ -9,8 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "store/progress.h"
 
 extern char** environ;
 
@@ -19,6 +22,24 @@ namespace {
 // How long a program sent SIGTERM may take to end before it is killed.
 constexpr int grace_polls = 200;  // of 10 ms each: two seconds
 constexpr long poll_nanoseconds = 10 * 1000 * 1000;
+// How often a waited-for program is looked at: from a millisecond (a quick
+// dot costs no wait) doubling up to 20 ms, often enough that Esc and its
+// end are answered at once, rare enough to cost nothing.
+constexpr long first_wait_poll_nanoseconds = 1000 * 1000;
+constexpr long wait_poll_nanoseconds = 20 * 1000 * 1000;
+
+// The process (and group) run_program waits for, or 0; read by the signal
+// handler, so written only as one word.
+volatile sig_atomic_t running_program = 0;
+
+// Kills the group of a waited-for program and reaps its leader.
+// Async-signal-safe: kill and waitpid only.
+void end_group(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
 
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
@@ -35,7 +56,7 @@ bool is_executable_file(const std::string& path) {
 }
 
 pid_t spawn(const std::string& path, const std::vector<std::string>& arguments,
-            const std::string& directory, int& start_error) {
+            const std::string& directory, bool own_group, int& start_error) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -55,7 +76,12 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& arguments,
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (own_group) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
 
   pid_t pid = -1;
   start_error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
@@ -83,19 +109,65 @@ std::string find_on_path(const std::string& program) {
 }
 
 int run_program(const std::string& path, const std::vector<std::string>& arguments,
-                const std::string& directory, int& start_error) {
-  pid_t pid = spawn(path, arguments, directory, start_error);
+                const std::string& directory, int& start_error, int* wait_status) {
+  // The terminating signals are held from the start to the record, so that
+  // no handler runs with a program started and not yet known to it.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, &before);
+  pid_t pid = spawn(path, arguments, directory, true, start_error);
+  if (pid > 0) running_program = pid;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) return -1;
+
+  progress_operation operation("dot");
+  long pause = first_wait_poll_nanoseconds;
+  timespec started{};
+  ::clock_gettime(CLOCK_MONOTONIC, &started);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  try {
+    for (;;) {
+      const pid_t got = ::waitpid(pid, &status, WNOHANG);
+      if (got == pid) {
+        running_program = 0;  // reaped: its number may be given anew
+        break;
+      }
+      if (got < 0 && errno != EINTR) {
+        status = -1;
+        break;
+      }
+      const timespec poll{0, pause};
+      ::nanosleep(&poll, nullptr);
+      pause = std::min(2 * pause, wait_poll_nanoseconds);
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      report_progress("running for %s s", static_cast<uint64_t>(now.tv_sec - started.tv_sec));
+    }
+  } catch (...) {
+    // Stopped by the user (or out of memory in the listener): the program
+    // and whatever it started end before the stop goes on.
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    end_group(pid);
+    running_program = 0;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    throw;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  running_program = 0;
+  if (wait_status != nullptr) *wait_status = status;
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void end_running_program_from_signal() {
+  const pid_t pid = running_program;
+  if (pid <= 0) return;
+  end_group(pid);
+  running_program = 0;
 }
 
 pid_t start_program(const std::string& path, const std::vector<std::string>& arguments,
                     int& start_error) {
-  return spawn(path, arguments, "", start_error);
+  return spawn(path, arguments, "", false, start_error);
 }
 
 void end_program(pid_t pid) {

@@ -17,16 +17,14 @@
 //   fails the whole attempt, so only successful frames ever resume. Pairs
 //   that its first test passes over (same class, or waiting already) are
 //   skipped in one tight scan, which is where nearly all its time goes.
-// - the compatibility table of the lower bound: 2 bits per ordered pair
-//   (0 undecided, 1 compatible, 2 incompatible), decided on the half above
-//   the diagonal and mirrored before the greedy removal. Every pair it
-//   marks compatible is compatible and every pair it marks incompatible is
-//   not, so the table is the compatibility relation whatever the order in
-//   which pairs are decided.
+// The lower bound has a module of its own (reduce/lower_bound.h): it needs
+// the supervisor, T and D only.
 // The order of every test is that of the plain algorithm (scans from the
 // start, recursion in transition order), so the classes are the same.
 #include "reduce/supreduce.h"
 #include "store/io_desff.h"
+#include "reduce/lower_bound.h"
+#include "reduce/pair_set.h"
 
 #include <algorithm>
 #include <bit>
@@ -69,61 +67,6 @@ void build_graph(int32_t n, bool is_plant, const std::vector<int32_t>& owner,
 
 // ------------------------------------------------------------ working state
 
-// Set of unordered state pairs, open addressing with linear probing.
-struct pair_set {
-  static constexpr uint64_t empty = ~uint64_t{0};
-  std::vector<uint64_t> slots;
-  std::size_t used = 0;
-
-  static uint64_t key(int32_t a, int32_t b) {
-    if (a > b) std::swap(a, b);
-    return static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
-  }
-  std::size_t home(uint64_t k) const {
-    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots.size())));
-  }
-  bool contains(uint64_t k) const {
-    for (std::size_t i = home(k), mask = slots.size() - 1;; i = (i + 1) & mask) {
-      if (slots[i] == k) return true;
-      if (slots[i] == empty) return false;
-    }
-  }
-  void place(uint64_t k) {
-    std::size_t i = home(k), mask = slots.size() - 1;
-    while (slots[i] != empty) i = (i + 1) & mask;
-    slots[i] = k;
-  }
-  // The caller knows k is absent.
-  void insert(uint64_t k) {
-    if ((used + 1) * 2 > slots.size()) {
-      std::vector<uint64_t> old(slots.size() * 2, empty);
-      old.swap(slots);
-      for (uint64_t o : old)
-        if (o != empty) place(o);
-    }
-    place(k);
-    ++used;
-  }
-  // Removes every key at once: the table holds no tombstones, so emptying
-  // each key's slot (or the whole table when that is cheaper) leaves it valid.
-  template <class Keys>
-  void clear(const Keys& keys) {
-    if (keys.size() * 8 > slots.size()) {
-      std::fill(slots.begin(), slots.end(), empty);
-    } else {
-      for (const auto& e : keys) {
-        uint64_t k = key(e.a, e.b);
-        for (std::size_t i = home(k), mask = slots.size() - 1;; i = (i + 1) & mask)
-          if (slots[i] == k) {
-            slots[i] = empty;
-            break;
-          }
-      }
-    }
-    used = 0;
-  }
-};
-
 // Initial size: a few thousand pairs cover most attempts without a resize.
 constexpr std::size_t initial_pair_slots = std::size_t{1} << 12;
 
@@ -153,17 +96,6 @@ struct merge_frame {
   uint64_t tf, tg;     // position in f's transitions, in g's transitions
 };
 
-struct table_frame {
-  int32_t x, y;
-  uint64_t tf, tg;
-};
-
-// Compatibility table entries.
-// The table is the lower bound's wait list too: a pair a check assumes is
-// entered as compatible at once (a check treats both alike) and taken back
-// if the check fails.
-constexpr uint64_t undecided = 0, compatible = 1, incompatible = 2;
-
 struct reducer {
   const reduction_graph& sup;
   reduce_mode mode;
@@ -191,9 +123,6 @@ struct reducer {
   std::vector<uint64_t> dense_wait;  // bit a * n + b for both orders of a pair
 
   std::vector<merge_frame> stack;
-  std::vector<table_frame> table_stack;
-
-  std::vector<uint64_t> table;  // n * n entries of 2 bits
 
   wait_membership membership;
   uint64_t steps = 0;  // pairs assumed or classes joined, all attempts
@@ -675,138 +604,6 @@ struct reducer {
     std::vector<class_facts>().swap(trial);
   }
 
-  // ---- lower bound
-  std::size_t table_index(int32_t a, int32_t b) const {
-    return static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b);
-  }
-  // While pairs are decided, a pair lives at (smaller, larger) only: one
-  // place to touch per pair. mirror_table then fills the other half, so
-  // that each row holds all of its state's pairs for the greedy removal.
-  uint64_t get_one(std::size_t k) const { return (table[k >> 5] >> ((k & 31) * 2)) & 3; }
-  uint64_t entry(int32_t a, int32_t b) const {
-    return get_one(a < b ? table_index(a, b) : table_index(b, a));
-  }
-  void set_one(std::size_t k, uint64_t v) {
-    uint64_t& w = table[k >> 5];
-    unsigned shift = static_cast<unsigned>(k & 31) * 2;
-    w = (w & ~(uint64_t{3} << shift)) | (v << shift);
-  }
-  void set_entry(int32_t a, int32_t b, uint64_t v) {
-    set_one(a < b ? table_index(a, b) : table_index(b, a), v);
-  }
-  // In square tiles, so that both the rows read and the rows written stay
-  // in the cache.
-  void mirror_table() {
-    constexpr int32_t tile = 64;
-    for (int32_t r0 = 0; r0 < n; r0 += tile)
-      for (int32_t c0 = r0; c0 < n; c0 += tile) {
-        const int32_t r1 = std::min(n, r0 + tile), c1 = std::min(n, c0 + tile);
-        for (int32_t a = r0; a < r1; ++a)
-          for (int32_t b = std::max(c0, a + 1); b < c1; ++b)
-            set_one(table_index(b, a), get_one(table_index(a, b)));
-      }
-  }
-
-  void assume(int32_t a, int32_t b) {
-    wait.push_back(wait_entry{a, b});
-    set_entry(a, b, compatible);
-  }
-
-  // The table form of check_merge: only the successor pairs of (x0, y0),
-  // with the table consulted first; a failure marks every pair on the stack
-  // incompatible (each level failed through the one below it).
-  bool table_check(int32_t x0, int32_t y0) {
-    table_stack.clear();
-    table_stack.push_back(table_frame{x0, y0, sup.start[x0], 0});
-    table_stack.back().tg = first_with_label(y0, sup.trans[sup.start[x0]].event);
-    auto fail = [&] {
-      for (const wait_entry& w : wait) set_entry(w.a, w.b, undecided);
-      for (std::size_t k = 1; k < table_stack.size(); ++k)
-        set_entry(table_stack[k].x, table_stack[k].y, incompatible);
-      return false;
-    };
-    while (!table_stack.empty()) {
-      table_frame& fr = table_stack.back();
-      const uint64_t f_end = sup.start[fr.x + 1], g_end = sup.start[fr.y + 1];
-      bool descend = false;
-      while (fr.tf < f_end) {
-        const reduction_tran& tf = sup.trans[fr.tf];
-        while (fr.tg < g_end) {
-          const int32_t fs = tf.target, gs = sup.trans[fr.tg].target;
-          fr.tg = find_label(fr.y, fr.tg + 1, tf.event);
-          if (fs == gs) continue;
-          const uint64_t e = entry(fs, gs);
-          if (e == compatible) continue;
-          if (e == incompatible) return fail();
-          if (!control_consistent(fs, gs)) return fail();
-          assume(fs, gs);
-          descend = true;
-          table_frame next{fs, gs, sup.start[fs], 0};
-          next.tg = first_with_label(gs, sup.trans[next.tf].event);
-          table_stack.push_back(next);
-          break;
-        }
-        if (descend) break;
-        if (++fr.tf < f_end) fr.tg = first_with_label(fr.y, sup.trans[fr.tf].event);
-      }
-      if (!descend) table_stack.pop_back();
-    }
-    return true;
-  }
-
-  long estimate_lower_bound() {
-    const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    if (!can_allocate(nn / 32 + 1, sizeof(uint64_t))) throw std::bad_alloc();
-    table.assign(nn / 32 + 1, 0);
-    reset_classes();
-    for (int32_t j = 0; j + 1 < n; ++j) {
-      // The longest phase on large supervisors: said for every row.
-      report_progress("lower bound, %s states compared", static_cast<uint64_t>(j));
-      for (int32_t i = j + 1; i < n; ++i) {
-        if (entry(j, i) != undecided || !control_consistent(j, i)) continue;
-        assume(j, i);
-        if (!table_check(j, i)) set_entry(j, i, incompatible);
-        wait.clear();
-      }
-    }
-    mirror_table();
-    // Greedy removal of the state compatible with the most others; the
-    // states left are pairwise incompatible.
-    std::vector<int64_t> count(static_cast<std::size_t>(n), 0);
-    std::vector<uint8_t> removed(static_cast<std::size_t>(n), 0);
-    auto for_compatible = [&](int32_t a, auto body) {
-      std::size_t k = table_index(a, 0), end = k + static_cast<std::size_t>(n);
-      while (k < end) {
-        std::size_t word = k >> 5, bit = k & 31;
-        std::size_t take = std::min<std::size_t>(32 - bit, end - k);
-        uint64_t w = table[word] >> (bit * 2);
-        if (take < 32) w &= (uint64_t{1} << (take * 2)) - 1;
-        uint64_t ones = w & ~(w >> 1) & 0x5555555555555555ull;  // fields equal to 1
-        while (ones) {
-          unsigned b = static_cast<unsigned>(std::countr_zero(ones)) / 2;
-          body(static_cast<int32_t>(k + b - table_index(a, 0)));
-          ones &= ones - 1;
-        }
-        k += take;
-      }
-    };
-    for (int32_t a = 0; a < n; ++a) for_compatible(a, [&](int32_t) { ++count[a]; });
-    long left = n;
-    for (;;) {
-      int32_t best = -1;
-      for (int32_t a = 0; a < n; ++a)
-        if (!removed[a] && (best < 0 || count[a] > count[best])) best = a;
-      if (best < 0 || count[best] == 0) break;
-      removed[best] = 1;
-      --left;
-      for_compatible(best, [&](int32_t b) {
-        if (!removed[b]) --count[b];
-      });
-    }
-    std::vector<uint64_t>().swap(table);
-    return left;
-  }
-
   // ---- set-up
   void build_sets(const disabled_table& disabled) {
     const std::size_t un = static_cast<std::size_t>(n);
@@ -1025,7 +822,8 @@ void build_result(const reducer& r, reduction& out) {
 }
 
 int reduce(const reduction_graph& plant, const reduction_graph& sup, const disabled_table& disabled,
-           reduce_mode mode, wait_membership membership, merge_method method, reduction& out) {
+           reduce_mode mode, wait_membership membership, merge_method method, std::size_t budget,
+           reduction& out) {
   if (plant.states == 0 || sup.states == 0) return reduce_empty;
   if (sup.trans.size() == 1) return reduce_single;
   reducer r(sup, mode, membership);
@@ -1042,7 +840,7 @@ int reduce(const reduction_graph& plant, const reduction_graph& sup, const disab
   build_result(r, out);
   out.steps = r.steps;
   if (mode == reduce_mode::supreduce) {
-    out.slb = r.estimate_lower_bound();
+    out.slb = estimate_lower_bound(lower_bound_operand{sup, r.plant_marked, r.d_start, r.d_set}, budget);
   } else {
     out.slb = 0;
   }
@@ -1093,9 +891,9 @@ state_array result_automaton(reduction& out) {
 
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
-                      wait_membership membership, merge_method method) {
+                      wait_membership membership, merge_method method, std::size_t lower_bound_budget) {
   out = reduction();
-  int code = reduce(plant, supervisor, disabled, mode, membership, method, out);
+  int code = reduce(plant, supervisor, disabled, mode, membership, method, lower_bound_budget, out);
   if (code != reduce_done) out = reduction();
   return code;
 }

@@ -13,6 +13,7 @@
 // bound and brings control data of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +88,16 @@ enum class wait_membership { automatic, dense, hashed };
 // Both give the same classes, in both modes.
 enum class merge_method { automatic, pairs };
 
+// Bytes that the lower bound may keep of the compatibility relation (1 bit
+// per ordered pair of supervisor states). With the whole of it the bound is
+// quick; above the budget it keeps rows up to it and computes the others
+// again when needed, much more slowly. The bound does not depend on it.
+// `automatic_lower_bound_budget` takes 2 GiB (the whole relation up to
+// 131,072 states), or a quarter of the memory free when the bound starts if
+// that is more.
+constexpr std::size_t automatic_lower_bound_budget = ~std::size_t{0};
+constexpr std::size_t least_lower_bound_budget = std::size_t{2} << 30;
+
 // The result as an automaton of the model, taken out of `out`: each state's
 // list sorted by label and then target, as reading the legacy file back
 // gives it (a class that joins two targets under one label may hold them
@@ -99,7 +110,8 @@ state_array result_automaton(reduction& out);
 int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
                       const disabled_table& disabled, reduce_mode mode, reduction& out,
                       wait_membership membership = wait_membership::automatic,
-                      merge_method method = merge_method::automatic);
+                      merge_method method = merge_method::automatic,
+                      std::size_t lower_bound_budget = automatic_lower_bound_budget);
 
 // The working copies of plant and supervisor, for one reduction or more.
 // The plant's states are released once copied, and the supervisor's too

@@ -21,6 +21,7 @@
 
 #include "shell/console_backend.h"
 
+#include "output/programs.h"
 #include "store/atomic_file.h"
 #include "store/messages.h"
 
@@ -170,6 +171,8 @@ void reset_terminal_from_signal() {
 }
 
 void on_exit_signal(int sig) {
+  // dot first, so that nothing writes the temporaries once they are gone.
+  end_running_program_from_signal();
   remove_open_temporary();  // a half-written result never stays behind
   reset_terminal_from_signal();
   release_stderr();

@@ -1,5 +1,7 @@
 // Procedure frame: the course of a procedure, operands, results, refusals.
 #include "shell/frame.h"
+
+#include "ops/explain.h"
 #include "store/messages.h"
 
 #include <algorithm>
@@ -35,9 +37,18 @@ std::chrono::steady_clock::duration progress_delay = std::chrono::seconds(1);
 std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(250);
 std::chrono::steady_clock::time_point processing_since, progress_shown;
 
-// The automata filed by the current procedure, for the closing screen.
+// The automata and other files written by the current procedure, for the
+// closing screen: an automaton with its counts, any other file by its name.
 std::vector<filed_result> filed;
 std::string empty_line;
+std::vector<std::pair<std::string, std::string>> cut;
+int verdict_noted = -1;
+std::vector<std::string> notes;
+// Said under "Computation stopped." when the procedure has more to tell.
+std::string stop_line;
+// Shown once by the next menu drawn: the word of a procedure that ends
+// without a prompt.
+std::string menu_note;
 
 std::string with_separators(uint64_t count) {
   std::string digits = std::to_string(count), text;
@@ -82,9 +93,25 @@ void show_progress(const progress_point& point) {
   progress_shown = std::chrono::steady_clock::now();
 }
 
-void show_sizes() {
-  for (const filed_result& r : filed) {
-    if (cursor_row() > last_message_row) set_cursor(1, last_message_row + 1);
+}  // namespace
+
+void show_sizes(int last_row) {
+  for (std::size_t i = 0; i < filed.size(); ++i) {
+    if (cursor_row() > last_row) set_cursor(1, last_row + 1);
+    const filed_result& r = filed[i];
+    const int rows = r.automaton && r.states == 0 ? 2 : 1;
+    // What does not fit above the last row is counted on it.
+    const std::size_t left = filed.size() - i;
+    if (left > 1 && cursor_row() + rows > last_row) {
+      put_format("... and %d more", static_cast<int>(left));
+      new_line();
+      return;
+    }
+    if (!r.automaton) {
+      put_format("%s written.", r.name.c_str());
+      new_line();
+      continue;
+    }
     put_format("%s has %ld states and %ld transitions.", r.name.c_str(), r.states, r.transitions);
     new_line();
     if (r.states != 0) continue;
@@ -95,6 +122,8 @@ void show_sizes() {
     new_line();
   }
 }
+
+namespace {
 
 void free_memory_note() {
   clear_row(22);
@@ -122,6 +151,11 @@ void run_procedure(const std::function<void()>& course) {
   outcome = run_outcome::done;
   filed.clear();
   empty_line.clear();
+  cut.clear();
+  verdict_noted = -1;
+  notes.clear();
+  stop_line.clear();
+  menu_note.clear();
   // The one place an allocation failure or a stop lands: whatever the
   // procedure held is released by the time it arrives here, and nothing was
   // written.
@@ -145,9 +179,22 @@ void run_procedure(const std::function<void()>& course) {
     end_of_processing();
     message_line();
     put_text("Computation stopped.");
+    if (!stop_line.empty()) {
+      new_line();
+      put_text(stop_line);
+    }
     return_prompt();
   }
   free_memory_note();
+}
+
+bool optional_step(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 void set_progress_timing(std::chrono::milliseconds delay, std::chrono::milliseconds interval) {
@@ -186,10 +233,17 @@ void end_of_processing() {
 }
 
 void filed_as_note(const std::string& shown_name, const std::string& file_name,
-                   const std::string& extension, bool logged) {
+                   const std::string& extension, bool logged, bool with_size) {
   clear_row(19);
   clear_row(20);
   clear_row(21);
+  if (with_size && !filed.empty()) {
+    // Above the note, whose place is fixed; an empty result takes two rows.
+    const int rows = filed.back().automaton && filed.back().states == 0 ? 2 : 1;
+    if (rows == 2) clear_row(18);
+    set_cursor(1, 20 - rows + 1);
+    show_sizes(20 - 1);
+  }
   set_cursor(1, 21);
   put_format("%s has been filed as %s%s%s", shown_name.c_str(), user_dir.c_str(),
              file_name.c_str(), extension.c_str());
@@ -296,10 +350,45 @@ bool result_written(const name_slot& result, long size) {
 }
 
 void note_filed(const name_slot& result, const state_array& states) {
-  filed.push_back(filed_result{result.name, static_cast<long>(states.size()), count_transitions(states)});
+  filed.push_back(
+      filed_result{result.name, static_cast<long>(states.size()), count_transitions(states), true});
 }
 
 void explain_empty_result(const std::string& line) { empty_line = line; }
+
+void put_string_line(const std::string& text, const std::vector<uint16_t>& events) {
+  const std::string whole = text + (events.empty() ? "(the empty string)" : string_text(events));
+  const std::size_t room = static_cast<std::size_t>(std::max(0, screen_cols - 1 - cursor_column()));
+  std::string shown = whole;
+  if (whole.size() > room) {
+    shown = text + string_text(events, room > text.size() + 3 ? room - text.size() : 3);
+    if (shown.size() > room) shown = shown.substr(0, room);
+    cut.emplace_back(shown, whole);
+  }
+  put_text(shown);
+}
+
+const std::vector<std::pair<std::string, std::string>>& cut_lines() { return cut; }
+
+void add_command_note(const std::string& line) { notes.push_back(line); }
+std::vector<std::string> take_command_notes() { return std::exchange(notes, {}); }
+
+void note_verdict(bool holds) { verdict_noted = holds ? 1 : 0; }
+int noted_verdict() { return verdict_noted; }
+
+void explain_stop(const std::string& line) { stop_line = line; }
+
+void note_written(const std::string& file) { filed.push_back(filed_result{file, 0, 0, false}); }
+
+std::string file_name_of(const name_slot& slot) { return slot.path.substr(slot.path.rfind('/') + 1); }
+
+void note_for_menu(const std::string& line) { menu_note = line; }
+
+std::string take_menu_note() {
+  std::string note;
+  note.swap(menu_note);
+  return note;
+}
 
 bool write_checked(const name_slot& result, const std::function<long()>& write) {
   // A stop asked after the computation still keeps the result off the disk.
@@ -339,13 +428,26 @@ std::string record_subject(const std::string& record) {
   return record.substr(equals + 3, close == std::string::npos ? std::string::npos : close - equals - 2);
 }
 
+// Why the last file was not written, as the system words it.
+std::string write_failure_reason() {
+  const int error = last_file_error();
+  return error != 0 ? std::strerror(error) : "the file could not be written";
+}
+
 }  // namespace
 
 void not_filed(const std::string& name) {
   message_line();
-  const int error = last_file_error();
-  put_message(name + " was not filed: " + (error != 0 ? std::strerror(error) : "the file could not be written") +
-              ".");
+  put_message(name + " was not filed: " + write_failure_reason() + ".");
+}
+
+std::string not_written_text(const std::string& file) {
+  return file + " was not written: " + write_failure_reason() + ".";
+}
+
+void not_written(const std::string& file) {
+  message_line();
+  put_message(not_written_text(file));
 }
 
 void record_not_logged(const std::string& record) {
@@ -408,7 +510,7 @@ void finish_record(const std::string& text, int indent, bool long_record,
   } else {
     message_line();
   }
-  show_sizes();
+  show_sizes(last_message_row);
   if (!logged) record_not_logged(text);
   return_prompt();
 }
@@ -441,7 +543,19 @@ bool refuse_nondeterministic(std::initializer_list<std::pair<const name_slot*, c
   return false;
 }
 
-void forcible_refusal(const char* kind) {
-  processing_refusal({std::string("The forcible events of both ") + kind + " are not consistent !",
-                      "Please resolve !"});
+void forcible_refusal(const char* kind) { forcible_refusal(kind, "", "", forcible_clash{}); }
+
+void forcible_refusal(const char* kind, const std::string& first_name, const std::string& second_name,
+                      const forcible_clash& clash) {
+  std::vector<std::string> lines = {std::string("The forcible events of both ") + kind + " are not consistent !",
+                                    "Please resolve !"};
+  auto name_labels = [&](const event_list& labels, const std::string& in, const std::string& not_in) {
+    if (labels.empty()) return;
+    std::string line = "Forcible in " + in + " and not in " + not_in + ":";
+    for (std::size_t k = 0; k < labels.size(); ++k) line += (k ? ", " : " ") + std::to_string(labels[k]);
+    lines.push_back(line + ".");
+  };
+  name_labels(clash.first_only, first_name, second_name);
+  name_labels(clash.second_only, second_name, first_name);
+  processing_refusal(lines);
 }

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "ops/explain.h"
 #include "shell/console.h"
 #include "shell/forms.h"
 #include "shell/makeit.h"
@@ -51,10 +52,12 @@ extern int cancelled;
 // line's exit status: the frame notes each way of failing where it happens.
 enum class run_outcome { done, refused, out_of_memory, too_large, not_written, stopped };
 run_outcome last_outcome();
-// An automaton the last procedure filed, with its counts.
+// A file the last procedure wrote: an automaton with its counts, or
+// another file (control data, a listing) by its name.
 struct filed_result {
   std::string name;
   long states, transitions;
+  bool automaton;
 };
 const std::vector<filed_result>& filed_results();
 
@@ -70,6 +73,10 @@ void clear_stop_request();
 // Runs one procedure's course inside the frame (see above): `cancelled` is
 // cleared first, so no run inherits the last one's refusal.
 void run_procedure(const std::function<void()>& course);
+// A step the run can do without (an explanation): running out of memory
+// inside it ends the step, not the run, and gives false. The frame's other
+// catch is run_procedure's.
+bool optional_step(const std::function<void()>& step);
 
 // How long a computation runs before its progress shows, and how often the
 // line is renewed then (and a key looked for); tests shorten both.
@@ -99,9 +106,10 @@ void start_processing();
 void message_line();
 void end_of_processing();   // removes the note
 // "%s has been filed as %s%s%s" at row 20, then return_prompt; when the
-// Create record was not `logged`, the log's failure above it.
+// Create record was not `logged`, the log's failure under it; `with_size`:
+// the size of the automaton filed on the row above.
 void filed_as_note(const std::string& shown_name, const std::string& file_name,
-                   const std::string& extension, bool logged = true);
+                   const std::string& extension, bool logged = true, bool with_size = false);
 
 // --- Name prompts -----------------------------------------------------------
 
@@ -193,6 +201,13 @@ bool write_checked(const name_slot& result, const std::function<long()>& write);
 // "%s was not filed: %s." (the name and the system's reason of the failed
 // write) under the dialog, whole: the failure is the last word of the run.
 void not_filed(const std::string& name);
+// The same for a listing or an export, named as a file ("R0.PSS"): "%s was
+// not written: %s."; the text alone for a procedure that ends without a
+// prompt (note_for_menu).
+void not_written(const std::string& file);
+std::string not_written_text(const std::string& file);
+// The file name of a slot with its extension ("R0.PSS").
+std::string file_name_of(const name_slot& slot);
 // "MAKEIT.TXT cannot be written (%s): the record of %s was not logged."
 // under what is shown (the log's failure, what the record is about).
 void record_not_logged(const std::string& record);
@@ -208,19 +223,50 @@ void result_too_large(const name_slot& result);
 // decimal text, beyond any machine word).
 void result_too_large(const name_slot& result, const std::string& states, const std::string& transitions);
 // An automaton filed (not control data) is named with its counts on the
-// closing screen by finish_record.
+// closing screen by finish_record; any other file written ("C.DAT") by its
+// name, "%s written.".
 void note_filed(const name_slot& result, const state_array& states);
+void note_written(const std::string& file);
+// The closing lines of what was noted, under the cursor, down to
+// `last_row`: the entries that do not fit are counted on it ("... and %d
+// more").
+void show_sizes(int last_row);
+// A line for the next menu drawn, once: what a procedure that ends without
+// a prompt has to say. take_menu_note gives it and forgets it.
+void note_for_menu(const std::string& line);
+std::string take_menu_note();
 template <class A>
 bool write_result(const name_slot& result, const A& automaton, int32_t code) {
   if (!result_fits(result, automaton.states)) return false;
   if (!write_checked(result, [&] { return form_of(automaton).write(automaton, code, slot_base(result)); }))
     return false;
-  if (code != -1) note_filed(result, automaton.states);
+  if (code != -1)
+    note_filed(result, automaton.states);
+  else
+    note_written(bare_name(result.name) + ".DAT");  // control data go to a .DAT
   return true;
 }
 // The line the closing screen shows under an automaton filed with 0 states,
 // in place of the plain one, for this procedure.
 void explain_empty_result(const std::string& line);
+// The line shown under "Computation stopped." when this procedure is
+// stopped, saying what was kept.
+void explain_stop(const std::string& line);
+
+// An explanation line at the cursor: `text`, then the event string, cut at
+// a label with "..." where the row ends. The command line prints the whole
+// line in place of the cut one (see cut_lines).
+void put_string_line(const std::string& text, const std::vector<uint16_t>& events);
+// The lines of this run cut on the screen: as shown, and whole.
+const std::vector<std::pair<std::string, std::string>>& cut_lines();
+// Lines a command adds after its run (an explanation asked for), which the
+// command line prints after the closing screen's; cleared as a run begins.
+void add_command_note(const std::string& line);
+std::vector<std::string> take_command_notes();  // and forgets them
+// A verdict that the run gives without a record, for the command line's
+// status: -1 none noted, 0 false, 1 true.
+void note_verdict(bool holds);
+int noted_verdict();
 
 // end_of_processing, then, unless `cancelled`, the result written
 // with the automaton's initial word. False after a failed write.
@@ -255,6 +301,15 @@ void finish(const name_slot& result, const A& automaton, const std::string& text
 void processing_refusal(const std::vector<std::string>& lines);
 // Refusal of two operands whose forcible events disagree ("TDS" or "ADS").
 void forcible_refusal(const char* kind);
+// The same, followed by a line for each operand naming the labels forcible
+// in it and not in the other.
+void forcible_refusal(const char* kind, const std::string& first_name, const std::string& second_name,
+                      const forcible_clash& clash);
+template <class A>
+void forcible_refusal(const char* kind, const name_slot& first_name, const A& first, const name_slot& second_name,
+                      const A& second) {
+  forcible_refusal(kind, first_name.name, second_name.name, forcible_differences(first, second));
+}
 // The procedures whose results are only sound for deterministic operands
 // (a state with two transitions under one label) refuse any other: the
 // first such state and label named, nothing written. True when refused.

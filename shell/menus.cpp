@@ -14,10 +14,12 @@
 
 #include "shell/config.h"
 #include "shell/console.h"
+#include "shell/frame.h"
 #include "shell/names.h"
 #include "shell/pager.h"
 #include "shell/procedures.h"
 #include "shell/startup.h"
+#include "store/messages.h"
 #include "store/model.h"
 
 // The menus' codes, built from the procedure table on first use and kept
@@ -179,12 +181,20 @@ static void put_labels(menu_kind menu) {
       put_at(entry.label.row, entry.label.column, entry.label.text);
 }
 
+// What the last procedure had to say without a prompt of its own, on the
+// free row under the menu's prompt, once.
+static void put_menu_note(int row) {
+  const std::string note = take_menu_note();
+  if (!note.empty()) put_at(row, 5, shown_text(note).substr(0, screen_cols - 6));
+}
+
 static void draw_ttg_menu() {
   clear_screen();
   put_at(3, 31, "VORK PROCEDURES: TTGs");
   put_labels(menu_kind::ttg);
   put_column(16, 53, {"A: Go to ATG procedures", "X: Exit to main menu"});
   put_directory_lines(21, 23);
+  put_menu_note(20);
   put_at(19, 31, "Procedure desired: ");
 }
 
@@ -194,6 +204,7 @@ static void draw_atg_menu() {
   put_labels(menu_kind::atg);
   put_column(15, 53, {"T: Go to TTG procedures", "X: Exit to main menu"});
   put_directory_lines(22, 24);
+  put_menu_note(21);
   put_at(20, 31, "Procedure desired: ");
 }
 

@@ -1,5 +1,6 @@
 // Convert: the events of a TDS relabelled by pairs (old, new); Allevents:
 // the one-state automaton looping on every label of a TDS.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,14 +88,26 @@ void run_convert(const convert_request& request) {
   start_processing();
   tds operand, result;
   if (!load_operand(request.operand, tds_form, operand)) return;
-  if (refused(convert_tds(operand, request.pairs, result))) return;
+  const convert_outcome outcome = convert_tds(operand, request.pairs, result);
+  if (refused(outcome)) return;
   if (!write_processed(request.result, result)) return;
   std::vector<std::pair<long, long>> pairs;
   for (const pair_entry& p : request.pairs) pairs.emplace_back(p.first, p.second);
   std::string record = record_head(request.result.name, "Convert", {request.operand.name});
   add_part(record, pairs_part(pairs));
-  finish_record(record_end(record) + counts_text(result.states), record_indent(request.result),
-                true);
+  // A repair says so above the size line; otherwise the screen is the plain one.
+  std::function<void()> repair_note;
+  if (outcome.nondeterministic_states > 0)
+    repair_note = [&] {
+      message_line();
+      const auto states = [](int64_t n) { return std::to_string(n) + (n == 1 ? " state" : " states"); };
+      put_text("The relabelling made " + states(outcome.nondeterministic_states) +
+               " nondeterministic; the repair added " + states(outcome.repair_added));
+      new_line();
+      put_text("before minimizing.");
+    };
+  finish_record(record_end(record) + counts_text(result.states), record_indent(request.result), true,
+                repair_note);
 }
 
 void run_allevents(const unary_request& request) {

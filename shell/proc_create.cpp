@@ -198,7 +198,8 @@ void run_legacy_des(const unary_request& request) {
       s.has_timers = false;
       s.timers.clear();
     }
-    write_tds(automaton, 0, slot_base(request.result));
+    // A failed write says so, with its reason, before the menu returns.
+    if (!write_result(request.result, automaton, 0)) return;
   }
   cancelled = 1;
 }

@@ -360,6 +360,7 @@ struct edit_dialog {
     script().new_initial = 0;
     if (!has_kept_state(states(), deleted)) return;
     for (;;) {
+      continue_screen();
       put_text("Please enter the new initial state ....  ");
       int key = 0;
       long state = asked(ask_number(key, -1, max_edit_state, edit_state_note()), key);
@@ -368,15 +369,17 @@ struct edit_dialog {
         script().new_initial = static_cast<int32_t>(state);
         return;
       }
+      continue_screen(2);
       put_format("State %ld is not in %s!", state, name().c_str());
       next_row();
     }
   }
 
   // A full screen is cleared before an entry or a message would reach the
-  // legend rows.
-  void continue_screen() {
-    if (cursor_row() < 20) return;
+  // legend rows: `rows` is what must fit, a message and the entry after it
+  // (the message is read at that entry, so it is never cleared before).
+  void continue_screen(int rows = 1) {
+    if (cursor_row() + rows <= 20) return;
     clear_screen();
     put_text(format_text("Continue to enter states of %s to delete (type -1 to quit):", name()));
     next_row();
@@ -396,6 +399,7 @@ struct edit_dialog {
       const int32_t s = static_cast<int32_t>(state);
       continue_screen();
       if (state >= count()) {
+        continue_screen(2);
         put_format("State %ld is not in %s!", state, name().c_str());
         next_row();
         continue;
@@ -403,10 +407,12 @@ struct edit_dialog {
       insert_state(deleted, s);
       script().deleted.push_back(s);
       if (s == 0) {
+        continue_screen(2);
         put_text("Former initial state 0 will be deleted.");
         next_row();
         ask_new_initial(deleted);
       } else if (s == script().new_initial) {
+        continue_screen(2);
         put_format("New initial state %ld will be deleted.", state);
         next_row();
         ask_new_initial(deleted);
@@ -559,11 +565,15 @@ void run_edit(const automaton_form<A>& form, const edit_request& request) {
   edit_log log;
   apply_edit_script(automaton, request.script, log);
   if (!write_result(request.result, automaton, 0)) return;
-  append_long_record(edit_record(form, request, log, automaton),
-                     record_indent(request.result), false);
+  const std::string record = edit_record(form, request, log, automaton);
+  const bool logged = append_long_record(record, record_indent(request.result), false);
   clear_screen();
   set_cursor(1, 8);
   put_text("EDITING COMPLETE");
+  new_line();
+  new_line();
+  show_sizes(20);
+  if (!logged) record_not_logged(record);
   return_prompt();
 }
 

@@ -1,6 +1,6 @@
 // Export (GA, GB, GC, GD): a transition graph written for an outside graph
-// viewer. Every format goes to a ".DAV" file; nothing is recorded and no
-// message confirms the file.
+// viewer. Every format goes to a ".DAV" file; nothing is recorded, and the
+// menu the procedure returns to names the file written or why it was not.
 #include "output/export.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -41,10 +41,16 @@ void run_export(const automaton_form<A>& form, const export_request& request) {
     refuse_file_kind({"This is a DAT file."});
     return;
   }
+  // The procedure ends at once: the menu drawn next says what was written.
+  const std::string file = file_name_of(request.result);
   if (!write_file_atomically(request.result.path, [&](std::FILE* file) {
         return write_export(file, request.format, automaton.states);
-      }))
+      })) {
     cancelled = 1;
+    note_for_menu(not_written_text(file));
+    return;
+  }
+  note_for_menu(file + " written.");
 }
 
 template <class A>

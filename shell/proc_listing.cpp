@@ -82,6 +82,13 @@ bool write_listing(std::FILE* file, const listing_request& request, const A& aut
   }
 }
 
+// A listing that could not be written says why, and that nothing was.
+void listing_not_written(const listing_request& request) {
+  cancelled = 1;
+  not_written(file_name_of(request.result));
+  return_prompt();
+}
+
 void copied_note(const listing_request& request, const char* from, const char* to) {
   put_format("%s%s has been copied to %s%s", request.operand.name.c_str(), from,
              request.result.name.c_str(), to);
@@ -102,8 +109,7 @@ void run_file(const automaton_form<A>& form, const listing_request& request) {
   });
   end_of_processing();
   if (!written) {
-    cancelled = 1;
-    return_prompt();
+    listing_not_written(request);
     return;
   }
   message_line();
@@ -141,8 +147,7 @@ void run_file_dat(const listing_request& request) {
   });
   end_of_processing();
   if (!written) {
-    cancelled = 1;
-    return_prompt();
+    listing_not_written(request);
     return;
   }
   message_line();

@@ -94,7 +94,7 @@ void run_mutex(const automaton_form<A>& form, const mutex_request& request) {
   if (!load_operand(request.first, form, first) || !load_operand(request.second, form, second))
     return;
   if (!forcible_consistent(first, second)) {
-    forcible_refusal(form.kind);
+    forcible_refusal(form.kind, request.first, first, request.second, second);
     return;
   }
   product_maps maps;

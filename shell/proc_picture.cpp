@@ -2,6 +2,8 @@
 // and shown by a picture viewer, both outside programs started without a
 // shell.
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -56,6 +58,16 @@ bool picture_dialog(const automaton_form<A>& form, picture_request& request) {
   return true;
 }
 
+// How dot ended when it made no picture, under the message that says so.
+void dot_end_line(int status) {
+  if (WIFSIGNALED(status))
+    put_format("dot was ended by signal %d (%s).", WTERMSIG(status), strsignal(WTERMSIG(status)));
+  else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    put_text("dot ended with exit status 0 but made no picture.");
+  else if (WIFEXITED(status))
+    put_format("dot ended with exit status %d.", WEXITSTATUS(status));
+}
+
 template <class A>
 void run_picture(const automaton_form<A>& form, const picture_request& request) {
   const diagram_kind kind = diagram_of(form);
@@ -74,8 +86,12 @@ void run_picture(const automaton_form<A>& form, const picture_request& request) 
   job.picture_name = bare_name(request.picture.name);
   const std::time_t now = std::time(nullptr);
   localtime_r(&now, &job.when);
-  int start_error = 0;
-  const picture_outcome outcome = convert_to_picture(job, start_error);
+  const std::string picture_file = request.picture.name + picture_extension(kind);
+  explain_stop(::access(request.picture.path.c_str(), F_OK) == 0
+                   ? "dot was ended; the old picture " + picture_file + " is kept."
+                   : "dot was ended; no picture was made.");
+  int start_error = 0, dot_status = 0;
+  const picture_outcome outcome = convert_to_picture(job, start_error, &dot_status);
   take_end_time();
   end_of_processing();
   message_line();
@@ -90,6 +106,7 @@ void run_picture(const automaton_form<A>& form, const picture_request& request) 
     case picture_outcome::no_picture:
       put_format("Out of Capability, %s.DES is too huge to convert!", name);
       new_line();
+      dot_end_line(dot_status);
       break;
     case picture_outcome::no_graphviz:
       put_text("Conversion failure: Graphviz folder must be placed in workspace!");

@@ -38,7 +38,7 @@ bool product_operands(const automaton_form<A>& form, const binary_request& reque
   if (!load_operand(request.first, form, first) || !load_operand(request.second, form, second))
     return false;
   if (forcible_consistent(first, second)) return true;
-  forcible_refusal(form.kind);
+  forcible_refusal(form.kind, request.first, first, request.second, second);
   return false;
 }
 
@@ -132,7 +132,10 @@ bool fold_operands(const product_request& request, tds& product, event_list& lab
     tds next;
     if (!load_operand(request.operands[i], tds_form, next)) return false;
     if (!forcible_consistent(product, next)) {
-      forcible_refusal(tds_form.kind);
+      std::string before = request.operands[0].name;
+      for (std::size_t k = 1; k < i; ++k) before += "," + request.operands[k].name;
+      if (i > 1) before = "the product of " + before;
+      forcible_refusal(tds_form.kind, before, request.operands[i].name, forcible_differences(product, next));
       return false;
     }
     event_union(labels, used_events(next.states));

@@ -5,6 +5,7 @@
 
 #include "ops/products.h"
 #include "reduce/localize.h"
+#include "reduce/reduce_failure.h"
 #include "reduce/supreduce.h"
 #include "shell/console.h"
 #include "shell/frame.h"
@@ -16,13 +17,36 @@
 
 namespace {
 
-// The outcome of Localize takes five rows and the return prompt row 23.
-constexpr int last_outcome_row = 18;
+// The outcome of Localize (the generated names, the sizes of both
+// controllers and the tick control data) takes nine rows above row 21.
+constexpr int last_outcome_row = 12;
 constexpr const char* localize_usage = "(DES3, DES4) = LOCALIZE(DES1,DES2,EVENT_LIST)";
 
-void internal_error(int code) {
+// What is wrong with the data, where the reduction's code tells it.
+void show_failure(const reduce_failure& failure) {
+  for (std::size_t k = 0; k < failure.lines.size(); ++k) {
+    if (k > 0) new_line();
+    put_text(failure.lines[k]);
+  }
+  if (!failure.has_string) return;
+  new_line();
+  put_string_line("  ", failure.events);
+}
+
+// The reduction consumed its operands, so they are read again: a failure
+// is rare and the files are as they were.
+reduce_failure failure_of(const name_slot& plant_name, const name_slot& supervisor_name, int code) {
+  tds plant, supervisor;
+  int32_t initial = 0;
+  if (!tds_form.read(plant, initial, slot_base(plant_name)) ||
+      !tds_form.read(supervisor, initial, slot_base(supervisor_name)))
+    return explain_reduce_failure({}, {}, code);
+  return explain_reduce_failure(plant.states, supervisor.states, code);
+}
+
+void reduction_failed(const name_slot& plant_name, const name_slot& supervisor_name, int code) {
   message_line();
-  put_format("Internal error %d", code);
+  show_failure(failure_of(plant_name, supervisor_name, code));
   return_prompt();
   cancelled = 1;
 }
@@ -49,14 +73,14 @@ void supreduce_run(const binary_request& request) {
       refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
     return;
   if (!forcible_consistent(plant, supervisor)) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", first_name, plant, second_name, supervisor);
     return;
   }
   reduction out;
   const int code = supreduce(plant.states, supervisor.states, out);
   end_of_processing();
   if (code > 0) {
-    internal_error(code);
+    reduction_failed(first_name, second_name, code);
     return;
   }
   // The reduced supervisor carries the plant's forcible list; a supervisor
@@ -164,13 +188,13 @@ void localize_run(const localize_request& request) {
       refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
     return;
   if (!forcible_consistent(plant, supervisor)) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", first_name, plant, second_name, supervisor);
     return;
   }
   tds event_control, tick_control;
   localize_control_data(plant, supervisor, events, event_control, tick_control);
   message_line();
-  // The five lines of the outcome must stay above the return prompt: under a
+  // The lines of the outcome must stay above the return prompt: under a
   // long event list they start on a fresh screen.
   if (cursor_row() > last_outcome_row) {
     title_screen("LOCALIZE", localize_usage);
@@ -188,13 +212,20 @@ void localize_run(const localize_request& request) {
   set_cursor(column + 1, row + 1);
   take_end_time();
   if (!generated) {
+    // The reduction's own code, unless it only found nothing to reduce.
+    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
+    const reduce_failure failure = code > 0 ? failure_of(first_name, second_name, code) : reduce_failure{};
     new_line();
+    // What it says stays above the return prompt, on a fresh screen if need be.
+    const int rows = 1 + static_cast<int>(failure.lines.size()) + (failure.has_string ? 1 : 0);
+    if (cursor_row() + rows - 1 > last_outcome_row + 4) {
+      title_screen("LOCALIZE", localize_usage);
+      set_cursor(1, 5);
+    }
     put_format("%s%s and %s%scannot be generated: possible error in data entry.",
                third_name.name.c_str(), ".TDS", fourth_name.name.c_str(), ".TDS");
     new_line();
-    // The reduction's own code, unless it only found nothing to reduce.
-    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
-    if (code > 0) put_format("Internal error %d", code);
+    if (code > 0) show_failure(failure);
     return_prompt();
     cancelled = 1;
     return;
@@ -205,25 +236,31 @@ void localize_run(const localize_request& request) {
       !write_result(fourth_name, outcome.tick_controller, 0) ||
       !write_result(fourth_name, tick_control, -1))
     return;
-  put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
-  new_line();
-  new_line();
-  put_format("%s%s is generated.", fourth_name.name.c_str(), ".TDS");
-  new_line();
-
   std::string labels;
   for (std::size_t k = 0; k < events.size(); ++k) {
     if (k > 0) labels += ',';
     labels += std::to_string(static_cast<long>(events[k]));
   }
   const std::string operands = first_name.name + "," + second_name.name;
-  append_long_record(localize_record(third_name.name + " = Localize(" + operands + ",[" + labels + "])",
-                                     outcome.event_controller),
-                     4);
-  append_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])",
+  const std::string event_record = localize_record(
+      third_name.name + " = Localize(" + operands + ",[" + labels + "])", outcome.event_controller);
+  take_end_time();  // the two records tell one computing time
+  const bool event_logged = append_long_record(event_record, 4);
+  // The second record by the frame, which closes with the sizes of both
+  // controllers and the tick control data.
+  finish_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])",
                                 outcome.tick_controller),
-                4);
-  return_prompt();
+                4, false, [&] {
+                  put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
+                  new_line();
+                  new_line();
+                  put_format("%s%s is generated.", fourth_name.name.c_str(), ".TDS");
+                  new_line();
+                  if (!event_logged) {
+                    record_not_logged(event_record);
+                    new_line();
+                  }
+                });
 }
 
 }  // namespace

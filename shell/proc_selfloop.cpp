@@ -41,11 +41,8 @@ bool ask_bounds_and_forcible(bool timed, label_request& request) {
     time_bound_entry(request.labels, request.bounds);
     if (cancelled) return false;
   }
-  entered_labels entered;
-  forcible_entry(request.operand.name, request.labels, entered);
-  if (cancelled) return false;
-  for (uint16_t label : entered) insert_event(request.new_forcible, label);
-  return true;
+  forcible_entry(request.operand.name, request.labels, request.new_forcible);
+  return !cancelled;
 }
 
 // An ADS whose bound for a label and the new one have no time in common
@@ -83,7 +80,7 @@ std::string bounds_part(const time_bound_list& bounds) {
   return text + "]";
 }
 
-void add_forcible_part(std::string& record, const event_list& forcible) {
+void add_forcible_part(std::string& record, const std::vector<uint16_t>& forcible) {
   if (!forcible.empty()) add_part(record, list_part("new forcible ", forcible));
 }
 

@@ -5,6 +5,7 @@
 #include "ops/supcon.h"
 #include "shell/console.h"
 #include "shell/frame.h"
+#include "shell/proc_explain.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
 
@@ -31,11 +32,22 @@ void run_supcon(const binary_request& request) {
   if (refuse_nondeterministic({{&request.first, &plant.states}, {&request.second, &legal.states}})) return;
   explain_empty_result("No supervisor exists for this plant and specification.");
   if (supcon(plant, legal, supervisor) == supcon_status::inconsistent_forcible) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", request.first, plant, request.second, legal);
     return;
   }
-  finish(request.result, supervisor,
-         record_text(request.result, "Supcon", {&request.first, &request.second}));
+  const std::string record = record_text(request.result, "Supcon", {&request.first, &request.second});
+  // An empty supervisor says why, above its size line; without a reason to
+  // give, the screen is the plain one.
+  supcon_explanation why;
+  if (supervisor.states.empty() && !plant.states.empty() && !legal.states.empty())
+    optional_step([&] { why = explain_supcon(plant, legal); });
+  if (why.first_rule == removal_rule::kept) {
+    finish(request.result, supervisor, record);
+    return;
+  }
+  if (write_processed(request.result, supervisor))
+    finish_record(record + counts_text(supervisor.states), record_indent(request.result), false,
+                  [&] { show_supcon_reason(why); });
 }
 
 void supcon_procedure() { run_procedure<binary_request>(supcon_dialog, run_supcon); }

@@ -137,6 +137,7 @@ bool supcon_on_components(const command_args& args) {
     if (args.flag("reorder")) bad_word("--reorder", "belongs to --components");
     return false;
   }
+  if (args.flag("explain")) bad_word("--explain", "explains the plain Supcon, not the one on components");
   components_request request;
   if (engine != nullptr) {
     if (*engine == "symbolic") request.engine = engine_choice::symbolic;

@@ -46,6 +46,8 @@ constexpr int last_report_row = 12;
 // row 18, which leaves rows 20 and 21 for the advice under it.
 constexpr int failures_per_row = 4;
 constexpr int last_failure_row = 18;
+// The automata filed are named, with their sizes, down to this row.
+constexpr int last_filed_row = 21;
 
 void show_options(const template_texts& form) {
   title_screen("FILE", form.usage);
@@ -110,7 +112,7 @@ void run_file_one(const automaton_form<A>& form, const file_template_request& re
   take_end_time();
   // The record first: a session ended at the note keeps it.
   const bool logged = create_record(request.result.name, automaton);
-  filed_as_note(request.templ.name, bare_name(request.result.name), form.extension, logged);
+  filed_as_note(request.templ.name, bare_name(request.result.name), form.extension, logged, true);
 }
 
 // The extension in any letter case: a template named in lower case is one
@@ -173,6 +175,11 @@ void page_failures(const template_texts& form, int successes,
           if (next == failures.size() || cursor_row() > last_failure_row) break;
           put_format("%-11s", "");
         }
+        // The last page names what was filed in the rows the failures left.
+        if (next == failures.size() && cursor_row() < last_failure_row + 1) {
+          new_line();
+          show_sizes(last_failure_row + 1);
+        }
         set_cursor(1, 21);
         put_text(form.locate_line);
         set_cursor(1, 22);
@@ -205,6 +212,7 @@ void file_all_templates(const automaton_form<A>& form) {
       continue;
     }
     create_record(name, automaton);
+    note_filed(slot_for(name, form.extension), automaton.states);
     ++successes;
   }
   end_of_processing();
@@ -213,6 +221,9 @@ void file_all_templates(const automaton_form<A>& form) {
   if (failures.empty()) {
     summary_header(texts, successes);
     put_format("Failures: %d", 0);
+    new_line();
+    new_line();
+    show_sizes(last_filed_row);
     return_prompt();
   } else {
     page_failures(texts, successes, failures);

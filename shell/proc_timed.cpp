@@ -8,6 +8,7 @@
 #include "ops/timed_graph.h"
 #include "shell/console.h"
 #include "shell/frame.h"
+#include "shell/proc_explain.h"
 #include "shell/names.h"
 #include "shell/pager.h"
 #include "shell/procedures.h"
@@ -177,14 +178,22 @@ void run_condat(const binary_request& request) {
     return;
   bool controllable = false;
   if (condat(plant, supervisor, control, controllable) == condat_status::inconsistent_forcible) {
-    forcible_refusal("TDS");
+    forcible_refusal("TDS", request.first, plant, request.second, supervisor);
     return;
   }
+  condat_culprit culprit;
+  bool named = false;
+  if (!controllable)
+    optional_step([&] { named = condat_culprit_of(plant.states, supervisor.states, plant.forcible, culprit); });
   free_states(supervisor.states);
   if (!write_processed(request.result, control)) return;
-  finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) +
-                    (controllable ? "  Controllable." : "  Uncontrollable."),
-                record_indent(request.result));
+  const char* verdict = controllable ? "Controllable." : "Uncontrollable.";
+  finish_record(record_text(request.result, "Condat", {&request.first, &request.second}) + "  " + verdict,
+                record_indent(request.result), false, [&] {
+                  message_line();
+                  put_text(verdict);
+                  if (named) show_condat_culprit(culprit);
+                });
 }
 
 void run_isomorph_tds(const verdict_request& request) { run_isomorph(tds_form, request); }
@@ -201,6 +210,10 @@ void run_nonconflict(const verdict_request& request) {
   message_line();
   put_format(nonconflicting ? "%s and %s are NONCONFLICTING" : "%s and %s are CONFLICTING!",
              request.first.name.c_str(), request.second.name.c_str());
+  event_string witness;
+  bool found = false;
+  if (!nonconflicting) optional_step([&] { found = conflict_string(first.states, second.states, witness); });
+  if (found) show_conflict_string(witness);
   finish_record(record_end(record_head(nonconflicting ? "true" : "false", "Nonconflict",
                                        {request.first.name, request.second.name})),
                 verdict_indent(nonconflicting));

@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/menus.h"
 #include "shell/names.h"
+#include "shell/proc_explain.h"
 #include "shell/proc_symbolic.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
@@ -21,6 +22,12 @@ namespace {
 template <class Request>
 void run(void (*run)(const Request&), const Request& request) {
   run_request<Request>(run, request);
+}
+
+// Supcon, then with --explain what each rule removed.
+void run_supcon_command(const command_args& a, const binary_request& request) {
+  run(run_supcon, request);
+  if (a.flag("explain")) print_supcon_explanation(request);
 }
 
 // The first names are operands of `extension`, the last the result.
@@ -233,18 +240,18 @@ const procedure_entry table[] = {
      "Localize"},
     {menu_kind::ttg, "2", trim_tds_procedure, {8, 5, "2: Trim"}, "trim", "IN OUT", "",
      "the reachable and coreachable part", "trim SUP SUPT",
-     [](const command_args& a) { run(run_trim_tds, unary(a, ".TDS")); }, "Trim"},
+     [](const command_args& a) { run(run_trim_tds, unary(a, ".TDS")); }, "Trim", ".TDS", ".TDS"},
     {menu_kind::ttg, "3", sync_procedure, {9, 5, "3: Sync"}, "sync", "IN IN... OUT", "",
      "the synchronous product of two or more TDS, folded left to right", "sync MACH1 MACH2 PLANT",
      [](const command_args& a) { run(run_sync_all, product_request{operands_of(a, ".TDS"), a.result(a.names.size() - 1, ".TDS")}); },
-     "Sync"},
+     "Sync", ".TDS", ".TDS"},
     {menu_kind::ttg, "4", meet_procedure, {10, 5, "4: Meet"}, "meet", "IN IN... OUT", "",
      "the product over shared events of two or more TDS, folded left to right", "meet PLANT BUF1 PB",
      [](const command_args& a) { run(run_meet_all, product_request{operands_of(a, ".TDS"), a.result(a.names.size() - 1, ".TDS")}); },
-     "Meet"},
-    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "--components --engine=E --reorder",
+     "Meet", ".TDS", ".TDS"},
+    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "--explain --components --engine=E --reorder",
      "the supremal controllable sublanguage: the proper supervisor", "supcon PLANT BUF1 SUP",
-     [](const command_args& a) { if (!supcon_on_components(a)) run(run_supcon, binary(a, ".TDS")); }, "Supcon"},
+     [](const command_args& a) { if (!supcon_on_components(a)) run_supcon_command(a, binary(a, ".TDS")); }, "Supcon", ".TDS", ".TDS"},
     {menu_kind::ttg, "6", mutex_tds_procedure, {12, 5, "6: Mutex"}, "mutex", "IN IN OUT", "--pairs=L",
      "the product without the excluded state pairs", "mutex MACH1 MACH2 MX --pairs 1:1",
      [](const command_args& a) { run(run_mutex_tds, mutex_of(a, ".TDS")); }, "Mutex"},
@@ -253,13 +260,13 @@ const procedure_entry table[] = {
      [](const command_args& a) {
        run(run_condat, binary_request{a.operand(0, ".TDS"), a.operand(1, ".TDS"), a.result(2, ".DAT")});
      },
-     "Condat"},
+     "Condat", ".TDS", ".DAT"},
     {menu_kind::ttg, "8", supreduce_procedure, {14, 5, "8: Supreduce"}, "supreduce", "PLANT SUP OUT", "",
      "a reduced supervisor with the same control action", "supreduce PLANT SUP SIMSUP",
-     [](const command_args& a) { run(run_supreduce, binary(a, ".TDS")); }, "Supreduce"},
+     [](const command_args& a) { run(run_supreduce, binary(a, ".TDS")); }, "Supreduce", ".TDS", ".TDS"},
     {menu_kind::ttg, "9", minstate_procedure, {15, 5, "9: Minstate"}, "minstate", "IN OUT", "",
      "the state-minimal equivalent", "minstate SUP SUPM",
-     [](const command_args& a) { run(run_minstate, unary(a, ".TDS")); }, "Minstate"},
+     [](const command_args& a) { run(run_minstate, unary(a, ".TDS")); }, "Minstate", ".TDS", ".TDS"},
     {menu_kind::ttg, "P0", project_procedure, {6, 31, "P0: Project"}, "project", "IN OUT", "--null=L --image=L",
      "the projection erasing --null events, or keeping --image events", "project PLANT PP --null 12,22",
      [](const command_args& a) { run(run_project, project_of(a)); }, "Project"},
@@ -275,16 +282,16 @@ const procedure_entry table[] = {
      [](const command_args& a) { run(run_vocalize, vocalize_of(a)); }, "Vocalize"},
     {menu_kind::ttg, "H1", outconsis_procedure, {10, 31, "H1: Outconsis"}, "outconsis", "IN OUT", "",
      "output-control-consistent form", "outconsis GV GO",
-     [](const command_args& a) { run(run_outconsis, unary(a, ".TDS")); }, "Outconsis"},
+     [](const command_args& a) { run(run_outconsis, unary(a, ".TDS")); }, "Outconsis", ".TDS", ".TDS"},
     {menu_kind::ttg, "H2", hiconsis_procedure, {11, 31, "H2: Hiconsis"}, "hiconsis", "IN OUT", "",
      "hierarchically consistent form", "hiconsis GO GH",
-     [](const command_args& a) { run(run_hiconsis, unary(a, ".TDS")); }, "Hiconsis"},
+     [](const command_args& a) { run(run_hiconsis, unary(a, ".TDS")); }, "Hiconsis", ".TDS", ".TDS"},
     {menu_kind::ttg, "H3", higen_procedure, {12, 31, "H3: Higen"}, "higen", "IN OUT", "",
      "the high-level generator", "higen GH GHI",
-     [](const command_args& a) { run(run_higen, unary(a, ".TDS")); }, "Higen"},
+     [](const command_args& a) { run(run_higen, unary(a, ".TDS")); }, "Higen", ".TDS", ".TDS"},
     {menu_kind::ttg, "H4", allevents_procedure, {13, 31, "H4: Allevents"}, "allevents", "IN OUT", "",
      "one state with a selfloop on every event", "allevents PLANT ALL",
-     [](const command_args& a) { run(run_allevents, unary(a, ".TDS")); }, "Allevents"},
+     [](const command_args& a) { run(run_allevents, unary(a, ".TDS")); }, "Allevents", ".TDS", ".TDS"},
     {menu_kind::ttg, "H5", sanity_procedure, {0, 0, nullptr}, "sanity", "IN", "",
      "the sanity check of a TDS (verdict)", "sanity SUP",
      [](const command_args& a) { run(run_sanity, check_request{a.operand(0, ".TDS")}); }, ""},
@@ -302,11 +309,11 @@ const procedure_entry table[] = {
      "whether two TDS are nonconflicting (verdict)", "nonconflict PLANT SUP",
      [](const command_args& a) { run(run_nonconflict, verdict(a, ".TDS")); }, "Nonconflict"},
     {menu_kind::ttg, "E", edit_tds_procedure, {8, 53, "E: Edit"}, "edit", "IN OUT", "--changes=T",
-     "apply the changes of an Edit record", "edit SUP SUPE --changes \"[mark +1],[trans +[0,11,1]]\"",
+     "apply the changes of an Edit record", "edit SUP SUPE --changes \"[mark +[1]],[trans +[0,11,1]]\"",
      [](const command_args& a) { run(run_edit_tds, edit_of(a, false)); }, "Edit"},
     {menu_kind::ttg, "B", recode_tds_procedure, {9, 53, "B: BFS-recode"}, "recode", "IN OUT", "",
      "the states renumbered breadth-first", "recode SUP SUPR",
-     [](const command_args& a) { run(run_recode_tds, unary(a, ".TDS")); }, "Recode"},
+     [](const command_args& a) { run(run_recode_tds, unary(a, ".TDS")); }, "Recode", ".TDS", ".TDS"},
     {menu_kind::ttg, "U", show_directory, {10, 53, "U: User file directory"}, "ls", "", "",
      "the files of the user directory", "ls", list_user_directory, ""},
     {menu_kind::ttg, "SE", show_tds_procedure, {11, 53, "SE/SA/SX: Show TDS/DAT/TXT"}, "show", "NAME",
@@ -352,16 +359,16 @@ const procedure_entry table[] = {
      [](const command_args& a) { run(run_selfloop_ads, label_request_of(a, true)); }, "ASelfloop"},
     {menu_kind::atg, "2", trim_ads_procedure, {9, 5, "2: Trim"}, "atrim", "IN OUT", "",
      "the reachable and coreachable part of an ADS", "atrim TPLANT TPLANT",
-     [](const command_args& a) { run(run_trim_ads, unary(a, ".ADS")); }, "ATrim"},
+     [](const command_args& a) { run(run_trim_ads, unary(a, ".ADS")); }, "ATrim", ".ADS", ".ADS"},
     {menu_kind::atg, "3", timed_graph_procedure, {10, 5, "3: Timed Graph"}, "timed_graph", "ADS TDS",
      "--mark-all", "the timed transition graph of an ADS", "timed_graph TPLANT PLANT",
      [](const command_args& a) {
        run(run_timed_graph, timed_graph_request{a.operand(0, ".ADS"), a.result(1, ".TDS"), !a.flag("mark-all")});
      },
-     "Timed_Graph"},
+     "Timed_Graph", ".ADS", ".TDS"},
     {menu_kind::atg, "4", comp_procedure, {11, 5, "4: Compose"}, "comp", "IN IN OUT", "",
      "the composition of two ADS", "comp TMACH1 TMACH2 TPLANT",
-     [](const command_args& a) { run(run_comp, binary(a, ".ADS")); }, "Comp"},
+     [](const command_args& a) { run(run_comp, binary(a, ".ADS")); }, "Comp", ".ADS", ".ADS"},
     {menu_kind::atg, "5", mutex_ads_procedure, {12, 5, "5: Mutex"}, "amutex", "IN IN OUT", "--pairs=L",
      "the composition without the excluded state pairs", "amutex TMACH1 TMACH2 TMX --pairs 1:1",
      [](const command_args& a) { run(run_mutex_ads, mutex_of(a, ".ADS")); }, "AMutex"},
@@ -372,11 +379,11 @@ const procedure_entry table[] = {
      "whether two ADS are isomorphic (verdict)", "aisomorph TMACH1 TMACH2",
      [](const command_args& a) { run(run_isomorph_ads, verdict(a, ".ADS")); }, "AIsomorph"},
     {menu_kind::atg, "E", edit_ads_procedure, {7, 53, "E: Edit"}, "aedit", "IN OUT", "--changes=T",
-     "apply the changes of an AEdit record", "aedit TMACH1 TM --changes \"[mark +1]\"",
+     "apply the changes of an AEdit record", "aedit TMACH1 TM --changes \"[mark +[1]]\"",
      [](const command_args& a) { run(run_edit_ads, edit_of(a, true)); }, "AEdit"},
     {menu_kind::atg, "B", recode_ads_procedure, {8, 53, "B: BFS-recode"}, "arecode", "IN OUT", "",
      "the states of an ADS renumbered breadth-first", "arecode TPLANT TPR",
-     [](const command_args& a) { run(run_recode_ads, unary(a, ".ADS")); }, "ARecode"},
+     [](const command_args& a) { run(run_recode_ads, unary(a, ".ADS")); }, "ARecode", ".ADS", ".ADS"},
     {menu_kind::atg, "U", show_directory, {9, 53, "U: User file directory"}, nullptr, "", "", "", "", nullptr, ""},
     {menu_kind::atg, "SE", show_ads_procedure, {10, 53, "SE: Show ADS"}, nullptr, "", "", "", "", nullptr, ""},
     {menu_kind::atg, "FE", file_ads_procedure, {11, 53, "FE/FD: File ADS/AAS"}, nullptr, "", "", "", "", nullptr, ""},
@@ -387,6 +394,9 @@ const procedure_entry table[] = {
     {menu_kind::atg, "DE", display_ads_procedure, {0, 0, nullptr}, nullptr, "", "", "", "", nullptr, ""},
 
     // --- The command line only -------------------------------------------------
+    {menu_kind::none, nullptr, nullptr, {0, 0, nullptr}, "verify", "PLANT SUP [SPEC]", "",
+     "whether SUP is controllable and nonblocking with PLANT (with SPEC: within it, supremal) (verdict)",
+     "verify PLANT SUP BUF1", verify_command, ""},
     {menu_kind::none, nullptr, nullptr, {0, 0, nullptr}, "file-all", "", "--tds --ads",
      "file every template of the user directory (.ATS, then .AAS)", "file-all", file_all_templates, ""},
 };

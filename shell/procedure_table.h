@@ -43,6 +43,11 @@ struct procedure_entry {
   command_run run;
   // The operation names its records carry ("Supcon", "ATrim"), blank-separated.
   const char* records;
+  // For a record of the plain form "R = Op(A,B,...)" and its counts, which
+  // replay re-runs as the command with those names: the extensions of the
+  // operands and of the result. Null for every other form.
+  const char* operand_extension = nullptr;
+  const char* result_extension = nullptr;
 };
 
 std::span<const procedure_entry> procedure_table();

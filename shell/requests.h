@@ -95,12 +95,13 @@ struct file_template_request {
 
 // Selfloop and Complement: the labels adjoined (or the auxiliary labels of
 // the complement), their bounds as entered (ADS form) and the forcible ones
-// among them.
+// among them, ascending with every entry kept: the record quotes each label
+// as often as it was typed, the automaton takes it once.
 struct label_request {
   name_slot operand, result;
   event_list labels;
   time_bound_list bounds;
-  event_list new_forcible;
+  std::vector<uint16_t> new_forcible;
 };
 
 // Mutex: the operands, the result and the excluded state pairs, sorted.

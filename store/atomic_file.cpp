@@ -16,19 +16,25 @@ namespace {
 
 constexpr char temp_marker[] = ".vork-tmp.";
 
-// The temporary file being written, kept where a signal handler can reach it
-// without allocating. One writer at a time: the system has one thread.
-char open_temporary[4096] = "";
+// The temporary files open now, kept where a signal handler can reach them
+// without allocating: a picture has two at once (the description dot reads
+// and the picture it writes). One thread: the slots change only with the
+// terminating signals held.
+constexpr int temporary_slots = 4;
+char open_temporaries[temporary_slots][4096] = {};
 
 void remember(const std::string& temp) {
-  if (temp.size() < sizeof open_temporary) {
-    std::memcpy(open_temporary, temp.c_str(), temp.size() + 1);
-  } else {
-    open_temporary[0] = '\0';
+  for (char* slot : open_temporaries) {
+    if (slot[0] != '\0') continue;
+    if (temp.size() < sizeof open_temporaries[0]) std::memcpy(slot, temp.c_str(), temp.size() + 1);
+    return;
   }
 }
 
-void forget() { open_temporary[0] = '\0'; }
+void forget(const std::string& temp) {
+  for (char* slot : open_temporaries)
+    if (temp == slot) slot[0] = '\0';
+}
 
 mode_t creation_mode() {
   mode_t mask = ::umask(0);
@@ -93,7 +99,7 @@ commit_status atomic_commit(atomic_file& file) {
   if (status != commit_status::done) note_file_error(errno);
   termination_signals_held held;
   if (status != commit_status::done) ::unlink(file.temp.c_str());
-  forget();
+  forget(file.temp);
   file.temp.clear();
   return status;
 }
@@ -103,7 +109,7 @@ void atomic_abandon(atomic_file& file) {
   file.fd = -1;
   termination_signals_held held;
   if (!file.temp.empty()) ::unlink(file.temp.c_str());
-  forget();
+  forget(file.temp);
   file.temp.clear();
 }
 
@@ -158,5 +164,6 @@ void remove_stale_temporaries(const std::string& directory) {
 }
 
 void remove_open_temporary() {
-  if (open_temporary[0] != '\0') ::unlink(open_temporary);
+  for (const char* slot : open_temporaries)
+    if (slot[0] != '\0') ::unlink(slot);
 }

@@ -44,6 +44,6 @@ bool is_temporary_name(const std::string& name);
 // Removes, from `directory`, the temporary files of processes that no longer
 // run: what a killed writer left behind.
 void remove_stale_temporaries(const std::string& directory);
-// Removes the temporary file being written now, if any. Safe in a signal
+// Removes the temporary files being written now, if any. Safe in a signal
 // handler.
 void remove_open_temporary();

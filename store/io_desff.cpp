@@ -628,16 +628,28 @@ int read_timer_block(file_in& in, state_array& states) {
   // The block says the automaton carries timer data: every state gets an
   // array, so that a state with no entries keeps it through a rewrite.
   // Only once: a file of many small timer blocks must not cost n each.
-  if (!states.empty() && !states[0].has_timers)
+  const bool arrays_given = !states.empty() && !states[0].has_timers;
+  if (arrays_given)
     for (des_state& s : states) s.has_timers = true;
+  // A block whose one record is state 0 with no entries gives state 0 no
+  // timer array, so the automaton carries no timer data and no block is
+  // written back for it.
+  long records = 0;
+  bool only_empty_initial = true;
   std::vector<unsigned char> bytes;
   for (;;) {
     if (!get_state_number(in, state, n, 42)) return 0;
-    if (state == terminator) return 1;
+    if (state == terminator) {
+      if (arrays_given && records == 1 && only_empty_initial)
+        for (des_state& s : states) s.has_timers = false;
+      return 1;
+    }
     uint16_t entries;
     if (!get_u16(in, entries, 43)) return 0;
     bytes.resize(4u * entries);
     if (!get_items(in, bytes.data(), 4, entries, 44)) return 0;
+    ++records;
+    if (state != 0 || entries != 0) only_empty_initial = false;
     std::vector<timer_entry>& timers = states[state].timers;
     timers.resize(entries);
     for (std::size_t i = 0; i < entries; ++i)

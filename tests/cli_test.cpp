@@ -30,17 +30,6 @@ std::string numbered(const char* prefix, long number) {
   return text;
 }
 
-// A copy of the binary in `dir` (vork.ini lies beside it) run with `args`.
-session run_cli(const std::string& dir, const std::string& args, const std::string& limits = "",
-                const std::string& input = "") {
-  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
-  write_text(dir + "/in", input);
-  const std::string command = "cd '" + dir + "' && (" + limits + (limits.empty() ? "" : "; ") +
-                              "./vork " + args + " <in >out 2>err)";
-  const int raw = std::system(command.c_str());
-  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"), read_text(dir + "/err")};
-}
-
 // A user directory with the factory's templates filed.
 std::string factory(const temp_dir& dir) {
   const std::string user = user_with_samples(dir, {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"});
@@ -59,6 +48,7 @@ TEST(CommandLine, ExitStatusesOneCaseEach) {
   } cases[] = {
       {"-d USER supcon PLANT BUF1 SUP", 0, "SUP has 6 states"},
       {"-d USER isomorph PLANT SUP", 1, ""},
+      {"-d USER condat PLANT BUF1 BAD", 1, "Uncontrollable."},
       {"-d USER frobnicate PLANT", 2, "'frobnicate': no such command"},
       {"-d USER supcon PLANT", 2, "supcon takes PLANT SPEC OUT, not 1 name"},
       {"-d USER selfloop PLANT R --events 11x", 2, "'11x': an event label expected"},
@@ -103,7 +93,7 @@ std::string line_of_machines(const temp_dir& dir, int machines) {
   return names;
 }
 
-TEST(CommandLine, OutOfMemoryAndStopBySignal) {
+TEST(CommandLine, OutOfMemory) {
   if (address_sanitizer) GTEST_SKIP() << "address-space limits leave AddressSanitizer no room";
   temp_dir dir;
   const std::string names = line_of_machines(dir, 20);
@@ -111,7 +101,10 @@ TEST(CommandLine, OutOfMemoryAndStopBySignal) {
   EXPECT_EQ(big.status, 4) << big.err;
   EXPECT_NE(big.err.find("out of memory"), std::string::npos) << big.err;
   EXPECT_FALSE(fs::exists(dir.file("USER/BIG.TDS")));
+}
 
+TEST(CommandLine, StopBySignalWritesNothing) {
+  temp_dir dir;
   for (const char* sig : {"INT", "TERM"}) {
     const std::string names22 = line_of_machines(dir, 22);
     const session stopped = run_cli(
@@ -258,8 +251,8 @@ TEST(CommandLine, HelpVersionAndVorkIniLeftAlone) {
   EXPECT_EQ(run_cli(dir.path, "--help").out, help.out);
   const session one = run_cli(dir.path, "help supcon");
   EXPECT_EQ(one.status, 0);
-  // The options stand between the command and its names.
-  EXPECT_EQ(one.out.rfind("usage: vork supcon --", 0), 0u) << one.out;
+  // Its options stand between the command and its names.
+  EXPECT_EQ(one.out.rfind("usage: vork supcon ", 0), 0u) << one.out;
   EXPECT_NE(one.out.find(" --components "), std::string::npos) << one.out;
   EXPECT_NE(one.out.find(" PLANT SPEC OUT\n"), std::string::npos) << one.out;
   EXPECT_NE(one.out.find("Console: TTG menu 5."), std::string::npos) << one.out;

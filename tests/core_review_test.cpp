@@ -678,8 +678,8 @@ TEST_F(CoreReview, ProductsGiveTheReferenceFiles) {
     ads ref_comp;
     ref_comp.states = ref_sync_states(q1.states, q2.states);
     ref_comp.bounds = q1.bounds;
-    bool merged = ref_comp.states.empty() || ref_merge_bounds(ref_comp.bounds, q2.bounds);
-    if (ref_comp.states.empty()) ref_comp.bounds.clear();
+    // The bounds merge whatever the product: an operand of no states too.
+    bool merged = ref_merge_bounds(ref_comp.bounds, q2.bounds);
     ASSERT_EQ(status == comp_status::bounds_violated, !merged);
     if (merged) {
       ads real_comp = comp;

@@ -249,7 +249,8 @@ TEST(HigenTest, EdgeCases) {
   tds silent = make_tds(3, {{0, 1, 1}, {1, 2, 2}}, {2}, {1});
   EXPECT_EQ(higen_tds(silent), higen_status::done);
   EXPECT_EQ(vocal_text(silent.states), "0*:| ");
-  EXPECT_TRUE(silent.forcible.empty());
+  // A projection to one state reaches nothing more: the list stays whole.
+  EXPECT_EQ(silent.forcible, (event_list{1}));
 
   // Two transitions of 0 into different states of output 10 join.
   tds joined = make_tds(5, {{0, 1, 1}, {0, 3, 2}, {1, 5, 3}, {2, 7, 4}}, {3});

@@ -48,8 +48,8 @@ TEST(OutOfMemory, ReportedAndTheSessionGoesOn) {
   ASSERT_GT(write_tds(cycle(4000), 0, user + "/B"), 0);
   // A chain of 2^21 states: its records alone exceed the limit.
   ASSERT_GT(write_tds(cycle(1 << 21), 0, user + "/LONG"), 0);
-  // A supervisor of 30000 states: the pair bits of its reduction take 112 MB.
-  ASSERT_GT(write_tds(cycle(30000), 0, user + "/SUP"), 0);
+  // A supervisor of 60000 states: the lower bound's bit per pair of them takes 450 MB.
+  ASSERT_GT(write_tds(cycle(60000), 0, user + "/SUP"), 0);
   ASSERT_GT(write_tds(cycle(3), 0, user + "/S1"), 0);
   ASSERT_GT(write_tds(cycle(2), 0, user + "/S2"), 0);
   struct {

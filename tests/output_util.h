@@ -25,6 +25,15 @@ inline std::string written_by(const std::function<bool(std::FILE*)>& writer) {
 }
 
 inline bool have_program(const char* path) { return ::access(path, X_OK) == 0; }
+
+// PATH set for the life of the object, then restored.
+struct path_override {
+  std::string saved;
+  explicit path_override(const std::string& path) : saved(getenv("PATH") ? getenv("PATH") : "") {
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~path_override() { setenv("PATH", saved.c_str(), 1); }
+};
 inline const char* const ghostscript = "/usr/bin/gs";
 inline const char* const graphviz_dot = "/usr/bin/dot";
 

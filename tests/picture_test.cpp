@@ -36,15 +36,6 @@ const std::string start_node =
     "a [color = white, fontsize = 0.1, fontcolor = white, length = 0.3, width = 0.3, "
     "fixedsize = true];\na -> 0;\n";
 
-// PATH set for the life of the object, then restored.
-struct path_override {
-  std::string saved;
-  explicit path_override(const std::string& path) : saved(getenv("PATH") ? getenv("PATH") : "") {
-    setenv("PATH", path.c_str(), 1);
-  }
-  ~path_override() { setenv("PATH", saved.c_str(), 1); }
-};
-
 void write_script(const std::string& path, const std::string& body) {
   write_text(path, "#!/bin/sh\n" + body);
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);

@@ -66,6 +66,18 @@ TEST_F(ProcConvertTest, DialogLinesStandAsWritten) {
                          "Old value:  -1\n"));
 }
 
+TEST_F(ProcConvertTest, RepairIsToldAboveTheSize) {
+  write_operand();
+  run(convert_procedure, "G\rC\r3\r1\r-1\r\r");
+  EXPECT_TRUE(ever_shown("The relabelling made 1 state nondeterministic; the repair added 1 state\n"
+                         "before minimizing.\n"
+                         "C has 3 states and 4 transitions."))
+      << screen_text();
+  run(convert_procedure, "G\rD\r7\r9\r-1\r\r");
+  EXPECT_FALSE(ever_shown("The relabelling made"));
+  EXPECT_TRUE(ever_shown("D has 4 states and 5 transitions."));
+}
+
 TEST_F(ProcConvertTest, EscAtEitherValueLeavesNothing) {
   for (const char* keys : {"G\rC\r\x1b", "G\rC\r3\r\x1b", "G\rC\r3\r1\r5\r\x1b"}) {
     SCOPED_TRACE(keys);

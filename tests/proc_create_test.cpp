@@ -1,5 +1,7 @@
 // Whole-procedure tests of Create: keyboard entry, records and legacy files.
 #include <gtest/gtest.h>
+
+#include "shell/requests.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -158,6 +160,15 @@ TEST_F(ProcCreateTest, LegacyFileWithATargetOutsideIsNotConverted) {
   create_tds_procedure();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Corrupted DES file: " + user_dir + "OLD.DES\n");
   EXPECT_FALSE(exists("NEW.TDS"));
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+}
+
+// A write that fails is said, with its reason, and not taken for success.
+TEST_F(ProcCreateTest, LegacyFileThatCannotBeWrittenSaysSo) {
+  write_legacy_des(user_dir + "OLD.DES");
+  start_memory_console("\r");
+  run_request<unary_request>(run_legacy_des, {slot_for("OLD", ".DES"), slot_for("GONE/NEW", ".TDS")});
+  EXPECT_TRUE(ever_shown("GONE/NEW was not filed: No such file or directory."));
   EXPECT_FALSE(exists("MAKEIT.TXT"));
 }
 

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+
+#include "cli/cli.h"
+
+#include <filesystem>
 #include <string>
 
 #include "shell/console.h"
@@ -54,6 +59,29 @@ struct ProcHierTest : user_dir_test {
 // output for (1,3); * with an event nobody has adds nothing.
 const char* const vocalize_keys = "G\rV\r1\r3\r20\r*\r4\r30\r0\r5\r10\r1\r3\r21\r*\r8\r10\r-1\r\r";
 
+// The chain as commands writes what its keys write.
+TEST_F(ProcHierTest, ChainAsCommandsAsByKeys) {
+  write_operands();
+  run(vocalize_procedure, vocalize_keys);
+  run(outconsis_procedure, "V\rO\r\r");
+  run(hiconsis_procedure, "O\rH\r\r");
+  run(higen_procedure, "H\rHG\r\r");
+  std::map<std::string, std::string> by_keys;
+  for (const char* file : {"V.TDS", "O.TDS", "H.TDS", "HG.TDS", "MAKEIT.TXT"}) {
+    by_keys[file] = read_text(file);
+    std::filesystem::remove(user_dir + file);
+  }
+  const command_settings quiet{false, true, false, false};
+  EXPECT_EQ(run_command_words({"vocalize", "G", "V", "--outputs", "1:3:20,*:4:30"}, quiet), 0);
+  EXPECT_EQ(run_command_words({"outconsis", "V", "O"}, quiet), 0);
+  EXPECT_EQ(run_command_words({"hiconsis", "O", "H"}, quiet), 0);
+  EXPECT_EQ(run_command_words({"higen", "H", "HG"}, quiet), 0);
+  for (const auto& [file, bytes] : by_keys) EXPECT_EQ(read_text(file), bytes) << file;
+  // A triple the dialog refuses is refused before anything is written.
+  EXPECT_EQ(run_command_words({"vocalize", "G", "W", "--outputs", "0:5:10"}, quiet), 3);
+  EXPECT_FALSE(exists("W.TDS"));
+}
+
 TEST_F(ProcHierTest, ChainWritesTheFilesAndRecords) {
   write_operands();
   run(vocalize_procedure, vocalize_keys);
@@ -74,7 +102,9 @@ TEST_F(ProcHierTest, ChainWritesTheFilesAndRecords) {
   EXPECT_EQ(with_outputs(read_result("H").states), with_outputs(o.states));
   const tds hg = read_result("HG");
   EXPECT_EQ(with_outputs(hg.states), "0*:201>0 300>0 | ");
-  EXPECT_TRUE(hg.forcible.empty());
+  // The projection ends in one state: the forcible list is kept as it was.
+  EXPECT_EQ(hg.forcible, read_result("H").forcible);
+  EXPECT_EQ(hg.forcible, (event_list{1}));
 }
 
 TEST_F(ProcHierTest, TripleEntryScreen) {

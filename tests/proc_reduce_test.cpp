@@ -107,9 +107,31 @@ TEST_F(ProcReduce, SupreduceInternalErrorLeavesNoRecordNoResultNoTemporary) {
   put("G", make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0}));
   put("S", make_tds(3, {{0, 1, 1}, {1, 2, 0}, {2, 1, 0}}, {0}));  // 2 is off the tree
   run(supreduce_procedure, "G\rS\rR\r\r");
-  EXPECT_TRUE(ever_shown("Internal error 40"));
+  // The failure says what is wrong with the data.
+  EXPECT_TRUE(ever_shown("Supervisor state 2 cannot be reached from the supervisor's initial state,\n"
+                         "so no plant state stands for it."))
+      << screen_text();
   EXPECT_FALSE(exists("MAKEIT.TXT"));
   EXPECT_EQ(files(), (std::vector<std::string>{"G.TDS", "S.TDS"}));
+  // A supervisor that starts with 3, where the plant cannot.
+  put("S", make_tds(2, {{0, 3, 1}, {1, 2, 0}}, {0}));
+  run(supreduce_procedure, "G\rS\rR\r\r");
+  EXPECT_TRUE(ever_shown("The supervisor is not within the plant's behaviour: supervisor state 0 allows\n"
+                         "event 3, which the plant does not, after this string:\n"
+                         "  (the empty string)\n"))
+      << screen_text();
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
+}
+
+TEST_F(ProcReduce, LocalizeFailureSaysWhatIsWrong) {
+  put("G", make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0}));
+  put("S", make_tds(3, {{0, 1, 1}, {1, 2, 0}, {2, 1, 0}}, {0}));
+  run(localize_procedure, "G\rS\rLOC\rTLOC\r1\r-1\r\r");
+  EXPECT_TRUE(ever_shown("cannot be generated: possible error in data entry.\n"
+                         "Supervisor state 2 cannot be reached from the supervisor's initial state,\n"
+                         "so no plant state stands for it."))
+      << screen_text();
+  EXPECT_FALSE(exists("MAKEIT.TXT"));
 }
 
 TEST_F(ProcReduce, SupreduceRefusalsAndEsc) {
@@ -173,6 +195,26 @@ TEST_F(ProcReduce, LocalizeOutcomeStaysAboveTheReturnPrompt) {
   const std::string last = screen_text();
   EXPECT_NE(last.find("LOC.TDS is generated.\n\nTLOC.TDS is generated.\n"), std::string::npos)
       << last;
+}
+
+// The sentences of a failure too stay above the return prompt, whatever
+// the list left of the screen: the closing note clears the rows below, so
+// they stand whole on the last screen only if they kept above it.
+TEST_F(ProcReduce, LocalizeFailureStaysAboveTheReturnPrompt) {
+  put("G", make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0}));
+  put("S", make_tds(2, {{0, 3, 1}, {1, 2, 0}}, {0}));
+  for (int count : {40, 60, 75, 80}) {
+    SCOPED_TRACE(count);
+    std::string keys = "G\rS\rLOC\rTLOC\r";
+    for (int label = 1; label < 2 * count; label += 2) keys += std::to_string(label) + "\r";
+    run(localize_procedure, keys + "-1\r\r");
+    const std::string last = screen_text();
+    EXPECT_NE(last.find("The supervisor is not within the plant's behaviour: supervisor state 0 allows\n"
+                        "event 3, which the plant does not, after this string:\n"
+                        "  (the empty string)\n"),
+              std::string::npos)
+        << last;
+  }
 }
 
 TEST_F(ProcReduce, LocalizeLongEventList) {

@@ -77,4 +77,28 @@ TEST_F(ProcSupcon, EscAtAPromptLeavesNoRecord) {
   EXPECT_EQ(screen_text().find("Press <Enter> to return"), std::string::npos);
 }
 
+// A ring of n states over label 1 (controllable), state 0 marked.
+tds ring(int32_t n) {
+  tds t;
+  t.states.resize(static_cast<std::size_t>(n));
+  for (int32_t s = 0; s < n; ++s) t.states[s].trans.push_back(des_tran{(s + 1) % n, 1});
+  t.states[0].status = marked_flag;
+  return t;
+}
+
+// Rings of 1448 and 1449 states under one label meet in one cycle through
+// every pair: a supervisor of 2,098,152 states, 1,000 more than a file can
+// name. It is computed, said to be too large, and not filed.
+TEST_F(ProcSupcon, SupervisorTooLargeForAFileIsSaidAndNotFiled) {
+  ASSERT_GT(write_tds(ring(1448), 0, user_dir + "G"), 0);
+  ASSERT_GT(write_tds(ring(1449), 0, user_dir + "E"), 0);
+  const std::string before = makeit();
+  run(supcon_procedure, "G\rE\rSUP\r\r");
+  EXPECT_TRUE(ever_shown("SUP has 2098152 states; a file holds at most 2097152."));
+  EXPECT_TRUE(ever_shown("SUP was not filed."));
+  EXPECT_FALSE(ever_shown("out of memory"));
+  EXPECT_FALSE(std::filesystem::exists(user_dir + "SUP.TDS"));
+  EXPECT_EQ(makeit(), before);
+}
+
 }  // namespace

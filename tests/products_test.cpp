@@ -331,4 +331,29 @@ TEST(ProductsTest, HugeOperandsWithSmallReachablePartNeedNoDenseMap) {
   EXPECT_THROW(meet_product(huge_first, huge_second, product, maps, pair_map_mode::dense), std::bad_alloc);
 }
 
+// Rings of 1448 and 1449 states under one label meet in one cycle through
+// all 2,098,152 pairs: the map starts hashed and turns dense on the way, and
+// the product is the one the hashed map alone gives.
+TEST(ProductsTest, PairMapTurningDenseOnTheWayKeepsTheProduct) {
+  auto ring = [](int32_t n) {
+    state_array states(static_cast<std::size_t>(n));
+    for (int32_t s = 0; s < n; ++s) states[s].trans.push_back(des_tran{(s + 1) % n, 1});
+    states[0].status = marked_flag;
+    return states;
+  };
+  const state_array first = ring(1448), second = ring(1449);
+  flat_product turned, hashed;
+  meet_product_flat(first, second, turned);
+  meet_product_flat(first, second, hashed, pair_map_mode::hashed);
+  EXPECT_FALSE(turned.maps.pair_to_state.hashed);
+  ASSERT_EQ(flat_state_count(turned), 1448 * 1449);
+  EXPECT_EQ(turned.maps.state_to_pair, hashed.maps.state_to_pair);
+  EXPECT_EQ(turned.trans, hashed.trans);
+  EXPECT_EQ(turned.marked, hashed.marked);
+  for (int32_t x2 = 0; x2 < 1449; x2 += 97)
+    for (int32_t x1 = 0; x1 < 1448; x1 += 13)
+      ASSERT_EQ(find_pair_state(turned.maps, x1, x2), find_pair_state(hashed.maps, x1, x2));
+  EXPECT_EQ(find_pair_state(turned.maps, 5, 5), 5);
+}
+
 }  // namespace

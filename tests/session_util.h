@@ -64,3 +64,15 @@ inline std::string user_with_samples(const temp_dir& dir,
     fs::copy_file(std::string(VORK_SOURCE_DIR) + "/examples/" + name, user + "/" + name);
   return user;
 }
+
+// A copy of the binary in `dir` (vork.ini lies beside it) run with `args`.
+inline session run_cli(const std::string& dir, const std::string& args, const std::string& limits = "",
+                       const std::string& input = "") {
+  namespace fs = std::filesystem;
+  fs::copy_file(VORK_BINARY, dir + "/vork", fs::copy_options::overwrite_existing);
+  write_text(dir + "/in", input);
+  const std::string command = "cd '" + dir + "' && (" + limits + (limits.empty() ? "" : "; ") +
+                              "./vork " + args + " <in >out 2>err)";
+  const int raw = std::system(command.c_str());
+  return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"), read_text(dir + "/err")};
+}

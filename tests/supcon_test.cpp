@@ -244,8 +244,10 @@ tds sync_of(std::vector<tds> parts) {
   return out;
 }
 
-TEST(Supcon, MachinesAndBuffersFamily) {
-  const int k = 3;  // buffers of capacity 1
+// k machines in a line with buffers of capacity 1 between them: the plant
+// (2^k states) and the specification (2^(k-1)), whose product reaches every
+// pair and keeps 2 * 3^(k-1) of them.
+void machines_and_buffers(int k, tds& plant, tds& spec) {
   std::vector<tds> machines, buffers;
   for (int i = 1; i <= k; ++i) {
     uint16_t start = static_cast<uint16_t>(10 * i + 1), finish = static_cast<uint16_t>(10 * i + 2);
@@ -255,8 +257,15 @@ TEST(Supcon, MachinesAndBuffersFamily) {
     uint16_t up = static_cast<uint16_t>(10 * i + 2), down = static_cast<uint16_t>(10 * (i + 1) + 1);
     buffers.push_back(make_tds(2, {{0, up, 1}, {1, down, 0}}, {0}));
   }
-  tds plant = sync_of(machines), spec = sync_of(buffers);
+  plant = sync_of(machines);
+  spec = sync_of(buffers);
   selfloop_events(spec.states, {11, static_cast<uint16_t>(10 * k + 2)});
+}
+
+TEST(Supcon, MachinesAndBuffersFamily) {
+  const int k = 3;  // buffers of capacity 1
+  tds plant, spec;
+  machines_and_buffers(k, plant, spec);
   tds result;
   supcon_counts counts;
   ASSERT_EQ(supcon(plant, spec, result, &counts), supcon_status::done);
@@ -380,6 +389,54 @@ TEST(Supcon, AgreesWithThePlainComputationOnRecords) {
   EXPECT_EQ(compared, 449);
   EXPECT_EQ(nonempty, 142);
   EXPECT_EQ(partial, 76);
+}
+
+// The fixpoint keeps its verdicts by pair code over a dense map and by state
+// number over a hashed one: both against the plain computation, on the
+// generator's operands (nondeterministic ones included).
+TEST(Supcon, EveryPairMapAgreesWithThePlainComputation) {
+  test_random rng(23);
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    tds plant = random_tds(rng, 3 + round % 11, round % 2 ? 5 : 4, round % 3 ? 2 : 0),
+        spec = random_tds(rng, 2 + round % 7, 9, round % 3 ? 2 : 0);
+    if (!forcible_consistent(plant, spec)) spec.forcible.clear();
+    if (!forcible_consistent(plant, spec)) continue;
+    const tds expected = supcon_on_records(plant, spec);
+    for (pair_map_mode mode : {pair_map_mode::automatic, pair_map_mode::dense, pair_map_mode::hashed}) {
+      tds result;
+      ASSERT_EQ(supcon(plant, spec, result, nullptr, mode), supcon_status::done);
+      ASSERT_TRUE(same_records(result.states, expected.states)) << "round " << round;
+      ASSERT_EQ(result.forcible, expected.forcible) << "round " << round;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
+}
+
+// Eleven machines: 2^21 pairs, all reached, so the map starts hashed and
+// turns dense once an eighth of them are. Every way of keeping it gives the
+// same supervisor and counts.
+TEST(Supcon, PairMapTurningDenseChangesNothing) {
+  tds plant, spec;
+  machines_and_buffers(11, plant, spec);
+  product_maps maps;
+  product_tally tally;
+  meet_product_maps(plant.states, spec.states, maps, tally);
+  EXPECT_FALSE(maps.pair_to_state.hashed);
+  EXPECT_EQ(maps.state_to_pair.size(), plant.states.size() * spec.states.size());
+  tds results[3];
+  supcon_counts counts[3];
+  const pair_map_mode modes[3] = {pair_map_mode::automatic, pair_map_mode::dense, pair_map_mode::hashed};
+  for (int m = 0; m < 3; ++m) ASSERT_EQ(supcon(plant, spec, results[m], &counts[m], modes[m]), supcon_status::done);
+  EXPECT_EQ(results[0].states.size(), 2u * 59049);
+  for (int m = 1; m < 3; ++m) {
+    EXPECT_TRUE(same_records(results[m].states, results[0].states)) << m;
+    EXPECT_EQ(results[m].forcible, results[0].forcible);
+    EXPECT_EQ(counts[m].product_states, counts[0].product_states);
+    EXPECT_EQ(counts[m].product_transitions, counts[0].product_transitions);
+  }
+  EXPECT_EQ(counts[0].product_transitions, static_cast<int64_t>(tally.transitions));
 }
 
 }  // namespace

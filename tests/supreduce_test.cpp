@@ -329,13 +329,14 @@ state_array ref_control(const state_array& plant, const state_array& sup, const 
 int run_reduce(const state_array& plant, const state_array& sup, const state_array& control,
                reduce_mode mode, reduction& out,
                wait_membership membership = wait_membership::automatic,
-               merge_method method = merge_method::automatic) {
+               merge_method method = merge_method::automatic,
+               std::size_t lower_bound_budget = automatic_lower_bound_budget) {
   reduction_graph gp, gs;
   disabled_table d;
   EXPECT_TRUE(make_reduction_graph(plant, true, gp));
   EXPECT_TRUE(make_reduction_graph(sup, false, gs));
   make_disabled_table(control, static_cast<int32_t>(sup.size()), d);
-  return reduce_supervisor(gp, gs, d, mode, out, membership, method);
+  return reduce_supervisor(gp, gs, d, mode, out, membership, method, lower_bound_budget);
 }
 
 // Reduction with control data computed from plant and supervisor.
@@ -667,17 +668,19 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
     state_array control = ref_control(c.plant.states, c.sup.states, nullptr);
     ref_result ref = ref_reduce(c.plant.states, c.sup.states, control, true);
     // By pairs with both memberships (pair for pair as the plain copy),
-    // and by classes.
+    // and by classes; the lower bound with its whole table, and with no row
+    // or a few rows of it kept.
     struct {
       wait_membership membership;
       merge_method method;
-    } runs[] = {{wait_membership::dense, merge_method::pairs},
-                {wait_membership::hashed, merge_method::pairs},
-                {wait_membership::automatic, merge_method::automatic}};
+      std::size_t budget;
+    } runs[] = {{wait_membership::dense, merge_method::pairs, automatic_lower_bound_budget},
+                {wait_membership::hashed, merge_method::pairs, 0},
+                {wait_membership::automatic, merge_method::automatic, 3 * sizeof(uint64_t)}};
     for (const auto& run : runs) {
       reduction out;
       int code = run_reduce(c.plant.states, c.sup.states, control, reduce_mode::supreduce, out,
-                            run.membership, run.method);
+                            run.membership, run.method, run.budget);
       ASSERT_EQ(code, ref.code) << "case " << index;
       if (code != reduce_done) continue;
       EXPECT_EQ(describe(out.result), describe(ref.result)) << "case " << index;
@@ -718,6 +721,55 @@ TEST(SupreduceRandom, LocalizeModeMatchesThePlainAlgorithm) {
     EXPECT_EQ(out.ratio, ref.ratio) << "case " << index;
     EXPECT_EQ(out.slb, 0);
   }
+}
+
+// The lower bound against the plain table on supervisors that Supcon never
+// gives: two transitions under one label, labels a state disables and
+// enables at once, a label from 1000 on that equals another state's
+// pseudo-event, and states without transitions. Its table, its rows in part
+// with none or a few kept, all must give the plain slb.
+TEST(SupreduceRandom, LowerBoundMatchesThePlainTableOnAnySupervisor) {
+  std::mt19937 rng(3131);
+  int nondeterministic = 0, apart = 0;
+  for (int index = 0; index < 1500; ++index) {
+    const int32_t n = std::uniform_int_distribution<int32_t>(2, 20)(rng);
+    state_array sup(static_cast<std::size_t>(n));
+    for (int32_t s = 1; s < n; ++s)  // a spanning tree from state 0
+      sup[std::uniform_int_distribution<int32_t>(0, s - 1)(rng)].trans.push_back(
+          des_tran{s, static_cast<uint16_t>(rng() % 4 ? 100 + s % 3 : 1000 + s % 4)});
+    bool twice = false;
+    for (int32_t s = 0; s < n; ++s)
+      for (uint16_t e = 0; e < 3; ++e)
+        for (int copies = rng() % 5 == 0 ? 2 : 1; copies > 0; --copies)
+          if (rng() % 2) {
+            twice = twice || copies == 2;
+            sup[s].trans.push_back(des_tran{std::uniform_int_distribution<int32_t>(0, n - 1)(rng), e});
+          }
+    if (n > 3) sup[n - 1].trans.clear();  // a pseudo-transition, maybe cut off from 0 (code 40)
+    for (int32_t s = 0; s < n; ++s)
+      if (rng() % 2) sup[s].status = marked_flag;
+    state_array control(static_cast<std::size_t>(n));
+    for (int32_t s = 0; s < n; ++s)
+      for (uint16_t e : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{1001}})
+        if (rng() % 5 == 0) insert_tran(control[s].trans, e, 0);
+    state_array plant = sup;
+    for (int32_t s = 0; s < n; ++s) plant[s].status = rng() % 2 ? marked_flag : 0;
+    const ref_result ref = ref_reduce(plant, sup, control, true);
+    for (std::size_t budget : {automatic_lower_bound_budget, std::size_t{0}, 2 * sizeof(uint64_t)}) {
+      reduction out;
+      const int code = run_reduce(plant, sup, control, reduce_mode::supreduce, out, wait_membership::automatic,
+                                  merge_method::automatic, budget);
+      ASSERT_EQ(code, ref.code) << "case " << index;
+      if (code != reduce_done) continue;
+      EXPECT_EQ(out.slb, ref.slb) << "case " << index << " budget " << budget << "\n" << describe(sup) << "\n"
+                                  << describe(control);
+    }
+    if (ref.code != reduce_done) continue;
+    nondeterministic += twice;
+    apart += ref.slb > 1;
+  }
+  EXPECT_GT(nondeterministic, 300);
+  EXPECT_GT(apart, 300);
 }
 
 // Merges decided on classes must agree with the wait list of pairs on every
