@@ -364,3 +364,18 @@ TEST(ComponentCommand, SigintStopsWithNothingWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComponentSupcon, ItsRecordIsReplayedAsTheSameCommand) {
+  for (const char* name : {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"})
+    fs::copy_file(std::string(VORK_SOURCE_DIR) + "/examples/" + name, user_dir + name);
+  ASSERT_EQ(command({"file-all", "--tds"}), 0);
+  ASSERT_EQ(command({"supcon", "--components", "MACH1,MACH2", "BUF1", "SUP"}), 0);
+  EXPECT_NE(makeit().find("SUP = Supcon([MACH1,MACH2],[BUF1])  (6,8)"), std::string::npos);
+  const temp_dir again("vork_again_");
+  // --check compares the file made again with SUP.TDS, byte for byte.
+  EXPECT_EQ(command({"replay", user_dir + "MAKEIT.TXT", "--into", again.path, "--check"}), 0);
+}
+
+}  // namespace
