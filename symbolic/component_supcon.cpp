@@ -200,32 +200,33 @@ struct encoding {
 
   const tds& automaton(int j) const { return *parts[static_cast<std::size_t>(j)].automaton; }
 
-  const bdd& moves(int j, uint16_t label) {
-    auto found = local_moves.find(j * label_count + label);
-    if (found != local_moves.end()) return found->second;
-    const component& c = parts[static_cast<std::size_t>(j)];
+  // The set of codes of component j's transitions under the label, built
+  // once: `code_of` says what a transition contributes.
+  template <class Code>
+  const bdd& label_set(std::unordered_map<int, bdd>& cache, int j, uint16_t label,
+                       const std::vector<int>& vars, Code code_of) {
+    const int key = j * label_count + label;
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
     std::vector<uint64_t> codes;
-    const state_array& states = c.automaton->states;
+    const state_array& states = parts[static_cast<std::size_t>(j)].automaton->states;
     for (std::size_t s = 0; s < states.size(); ++s)
       for (const des_tran& t : states[s].trans)
-        if (t.event == label) codes.push_back(pair_code(static_cast<int32_t>(s), t.target, c.bits));
-    bdd& slot = local_moves[j * label_count + label];
-    slot = code_set(codes, pair_vars(c));
+        if (t.event == label) codes.push_back(code_of(static_cast<int32_t>(s), t.target));
+    bdd& slot = cache[key];
+    slot = code_set(codes, vars);
     return slot;
   }
 
-  const bdd& enabled(int j, uint16_t label) {
-    auto found = local_enabled.find(j * label_count + label);
-    if (found != local_enabled.end()) return found->second;
+  const bdd& moves(int j, uint16_t label) {
     const component& c = parts[static_cast<std::size_t>(j)];
-    std::vector<uint64_t> codes;
-    const state_array& states = c.automaton->states;
-    for (std::size_t s = 0; s < states.size(); ++s)
-      for (const des_tran& t : states[s].trans)
-        if (t.event == label) codes.push_back(s);
-    bdd& slot = local_enabled[j * label_count + label];
-    slot = code_set(codes, c.cur);
-    return slot;
+    return label_set(local_moves, j, label, pair_vars(c),
+                     [&](int32_t from, int32_t to) { return pair_code(from, to, c.bits); });
+  }
+
+  const bdd& enabled(int j, uint16_t label) {
+    return label_set(local_enabled, j, label, parts[static_cast<std::size_t>(j)].cur,
+                     [](int32_t from, int32_t) { return static_cast<uint64_t>(from); });
   }
 
   std::unique_ptr<event_relation> relation(uint16_t label, const std::vector<int>& parts_of_label) {
