@@ -267,6 +267,27 @@ TEST(ComponentFamily, BothEnginesAgreeOnTheLine) {
   }
 }
 
+// Thirty components of 6 states (3 bits each) that move together on shared
+// labels: a small supervisor whose codes take two words, with one
+// component's bits across the boundary between them.
+TEST(ComponentFamily, CodesOfSeveralWordsAreReadBackExactly) {
+  std::vector<tds> parts;
+  for (int i = 0; i < 30; ++i) {
+    std::vector<edge> edges;
+    for (int32_t x = 0; x < 6; ++x) edges.push_back({x, static_cast<uint16_t>(x % 2 == 0 ? 1 : 2), (x + 1) % 6});
+    if (i % 7 == 3) edges.push_back({2, 3, 0});  // a few may also reset on 3
+    parts.push_back(make_tds(6, edges, {0, 3}));
+  }
+  std::vector<const tds*> plants, specs;
+  for (std::size_t i = 0; i < parts.size(); ++i) (i < 20 ? plants : specs).push_back(&parts[i]);
+  tds symbolic, explicit_result;
+  component_counts counts;
+  ASSERT_EQ(symbolic_supcon(plants, specs, symbolic_options(), symbolic, counts), components_status::done);
+  ASSERT_EQ(explicit_supcon(plants, specs, explicit_result), components_status::done);
+  ASSERT_FALSE(symbolic.states.empty());
+  EXPECT_EQ(describe(symbolic.states), describe(explicit_result.states));
+}
+
 TEST(ComponentFamily, TheNodeLimitIsAnAllocationFailure) {
   const family f = line_of(40, 1);
   tds result;
