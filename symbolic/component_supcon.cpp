@@ -495,6 +495,11 @@ struct ranked_set {
   int count = 0;
 };
 
+// count * 2^bits, where a nonzero count times the power never passes the
+// supervisor's own count (so never 64 bits); the empty set stays 0 however
+// many positions it spans.
+inline uint64_t times_power_of_two(uint64_t count, int bits) { return count == 0 ? 0 : count << bits; }
+
 ranked_set rank_table(const bdd& set, const positions& p) {
   ranked_set r;
   r.count = p.count;
@@ -516,8 +521,8 @@ ranked_set rank_table(const bdd& set, const positions& p) {
     stack.pop_back();
     ranked_set::node n{position_of(p, node), index[low], index[high], 0};
     for (int32_t child : {n.low, n.high})
-      n.below += r.nodes[static_cast<std::size_t>(child)].below
-                 << (r.nodes[static_cast<std::size_t>(child)].position - n.position - 1);
+      n.below += times_power_of_two(r.nodes[static_cast<std::size_t>(child)].below,
+                                    r.nodes[static_cast<std::size_t>(child)].position - n.position - 1);
     index[node] = static_cast<int32_t>(r.nodes.size());
     r.nodes.push_back(n);
   }
@@ -528,7 +533,7 @@ ranked_set rank_table(const bdd& set, const positions& p) {
 // Assignments of positions `from` on under the node.
 inline uint64_t below_from(const ranked_set& r, int32_t node, int from) {
   const ranked_set::node& n = r.nodes[static_cast<std::size_t>(node)];
-  return n.below << (n.position - from);
+  return times_power_of_two(n.below, n.position - from);
 }
 
 // A state's code: bit k of word k / 64 holds the current bit at position k.
