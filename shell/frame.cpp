@@ -40,6 +40,7 @@ std::chrono::steady_clock::time_point processing_since, progress_shown;
 // The automata and other files written by the current procedure, for the
 // closing screen: an automaton with its counts, any other file by its name.
 std::vector<filed_result> filed;
+std::vector<counted_result> counted;
 std::string empty_line;
 std::vector<std::pair<std::string, std::string>> cut;
 int verdict_noted = -1;
@@ -141,6 +142,8 @@ run_outcome last_outcome() {
   return outcome;
 }
 const std::vector<filed_result>& filed_results() { return filed; }
+const std::vector<counted_result>& counted_results() { return counted; }
+void note_counted(const counted_result& result) { counted.push_back(result); }
 
 void request_stop() { stop_asked = 1; }
 bool stop_requested() { return stop_asked != 0; }
@@ -150,6 +153,7 @@ void run_procedure(const std::function<void()>& course) {
   cancelled = 0;
   outcome = run_outcome::done;
   filed.clear();
+  counted.clear();
   empty_line.clear();
   cut.clear();
   verdict_noted = -1;

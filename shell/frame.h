@@ -60,6 +60,13 @@ struct filed_result {
   bool automaton;
 };
 const std::vector<filed_result>& filed_results();
+// A result counted but not filed, too large for a file: its line as its
+// record would read, and its exact counts in decimal (beyond any long).
+struct counted_result {
+  std::string name, line, states, transitions;
+};
+const std::vector<counted_result>& counted_results();
+void note_counted(const counted_result& result);
 
 // A stop asked from outside the dialog (a signal while a command runs): the
 // next progress point ends the computation as "y" to the stop question does,

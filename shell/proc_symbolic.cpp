@@ -110,8 +110,7 @@ void run_supcon_components(const components_request& request) {
     // Counted but too large for a file: the counts are the result.
     if (stop_requested()) throw computation_stopped();
     const std::string states = big_text(counts.states), transitions = big_text(counts.transitions);
-    std::printf("%s  (%s,%s)\n", record.c_str(), states.c_str(), transitions.c_str());
-    std::fflush(stdout);
+    note_counted({request.result.name, record + "  (" + states + "," + transitions + ")", states, transitions});
     result_too_large(request.result, states, transitions);
     return;
   }

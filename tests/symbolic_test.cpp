@@ -345,7 +345,7 @@ TEST(ComponentCommand, ASupervisorTooLargeForAFileIsCountedAndNotWritten) {
   const temp_dir& dir = line.dir;
   const std::string &plants = line.plants, &specs = line.specs;
   const std::string run = "cd '" + dir.path + "' && ./vork -d USER supcon --components " + plants + " " + specs +
-                          " SUP >out 2>err";
+                          " SUP 2>err >out";
   const int raw = std::system(run.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), status_out_of_memory);
@@ -356,6 +356,13 @@ TEST(ComponentCommand, ASupervisorTooLargeForAFileIsCountedAndNotWritten) {
   EXPECT_NE(err.find("SUP was not filed."), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir.file("USER/SUP.TDS")));
   EXPECT_FALSE(fs::exists(dir.file("USER/MAKEIT.TXT")));
+  // In JSON, the one object of the result carries the exact counts.
+  const int json = std::system((run + " --json").c_str());
+  ASSERT_TRUE(WIFEXITED(json));
+  EXPECT_EQ(WEXITSTATUS(json), status_out_of_memory);
+  EXPECT_EQ(read_text(dir.file("out")),
+            "{\"command\":\"supcon\",\"result\":\"SUP\",\"states\":2324522934,\"transitions\":21695547384,"
+            "\"verdict\":null,\"record\":null,\"status\":4}\n");
 }
 
 TEST(ComponentCommand, SigintStopsWithNothingWritten) {
