@@ -127,12 +127,21 @@ const filed_result* filed_named(const std::string& name) {
   return nullptr;
 }
 
-void print_json(const std::string& command, const std::string* result, const filed_result* sizes,
+// The counts of a result as JSON numbers, or null.
+struct json_counts {
+  std::string states = "null", transitions = "null";
+};
+json_counts counts_of(const filed_result* sizes) {
+  if (sizes == nullptr) return {};
+  return {std::to_string(sizes->states), std::to_string(sizes->transitions)};
+}
+
+void print_json(const std::string& command, const std::string* result, const json_counts& counts,
                 int verdict, const std::string* record, int status) {
   std::string line = "{\"command\":" + json_string(command);
   line += ",\"result\":" + (result ? json_string(*result) : std::string("null"));
-  line += ",\"states\":" + (sizes ? std::to_string(sizes->states) : std::string("null"));
-  line += ",\"transitions\":" + (sizes ? std::to_string(sizes->transitions) : std::string("null"));
+  line += ",\"states\":" + counts.states;
+  line += ",\"transitions\":" + counts.transitions;
   line += std::string(",\"verdict\":") + (verdict < 0 ? "null" : verdict ? "true" : "false");
   line += ",\"record\":" + (record ? json_string(*record) : std::string("null"));
   line += ",\"status\":" + std::to_string(status) + "}\n";
@@ -202,8 +211,12 @@ command_args parse_command(const procedure_entry& entry, const std::vector<std::
     throw command_error{status_usage, std::string(entry.command) + " takes " + entry.names +
                                           (least == 0 && most == 0 ? "no names" : "") + ", not " +
                                           std::to_string(count) + " name" + (count == 1 ? "" : "s")};
+  // A name may be a comma list of names (supcon --components); each is
+  // checked, and a command wanting one name refuses a list as it reads it.
+  // A FILE word (import, export) is a path, not a name.
   for (std::size_t i = 0; i < args.names.size(); ++i)
-    if (!names_a_path(entry, i, args.names.size())) checked_name(args.names[i]);
+    if (!names_a_path(entry, i, args.names.size()))
+      for (const std::string& part : split_list(args.names[i], ',')) checked_name(part);
   return args;
 }
 
@@ -515,7 +528,7 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
                             : r.text.ends_with("  Controllable.")     ? 1
                             : r.text.ends_with("  Uncontrollable.")   ? 0
                                                                       : -1;
-        print_json(name, is_verdict ? nullptr : &result, is_verdict ? nullptr : filed_named(result),
+        print_json(name, is_verdict ? nullptr : &result, counts_of(is_verdict ? nullptr : filed_named(result)),
                    verdict, &r.text, status);
       }
       if (records.empty()) {
@@ -525,16 +538,23 @@ int run_command_words(const std::vector<std::string>& words, const command_setti
         const int verdict = noted_verdict() >= 0                       ? noted_verdict()
                             : name == "sanity" && status <= status_false ? status == status_done
                                                                          : -1;
-        print_json(name, sizes ? &sizes->name : nullptr, sizes, verdict, nullptr, status);
+        // A result too large for a file still has its exact counts.
+        if (sizes == nullptr && !counted_results().empty()) {
+          const counted_result& c = counted_results()[0];
+          print_json(name, &c.name, {c.states, c.transitions}, verdict, nullptr, status);
+        } else {
+          print_json(name, sizes ? &sizes->name : nullptr, counts_of(sizes), verdict, nullptr, status);
+        }
       }
     } else if (!settings.quiet) {
       for (const logged_record& r : records) std::printf("%s\n", r.text.substr(0, r.text.find('\n')).c_str());
+      for (const counted_result& c : counted_results()) std::printf("%s\n", c.line.c_str());
     }
     std::fflush(stdout);
     return status;
   } catch (const command_error& error) {
     say(error.message);
-    if (settings.json) print_json(name, nullptr, nullptr, -1, nullptr, error.status);
+    if (settings.json) print_json(name, nullptr, {}, -1, nullptr, error.status);
     return error.status;
   }
 }

@@ -280,9 +280,41 @@ bool names_usable(const std::vector<std::string>& names, std::string& why) {
   return true;
 }
 
+bool bracketed(const std::string& item) {
+  return item.size() >= 2 && item.front() == '[' && item.back() == ']';
+}
+
+// "R = Supcon([P1,...],[S1,...])": Supcon on components, re-run as
+// supcon --components with both lists.
+replay_step components_step(const record_parts& parts, const std::vector<std::string>& lists) {
+  replay_step step;
+  step.kind = replay_kind::command;
+  step.result = parts.result;
+  step.words = {"supcon", "--components"};
+  std::string why;
+  for (const std::string& list : lists) {
+    const std::vector<std::string> names = items_of(list.substr(1, list.size() - 2));
+    if (!names_usable(names, why)) return refused(why);
+    std::string words;
+    for (const std::string& name : names) {
+      words += (words.empty() ? "" : ",") + name;
+      step.reads.push_back(file_of(name, ".TDS"));
+    }
+    step.words.push_back(words);
+  }
+  if (!names_usable({parts.result}, why)) return refused(why);
+  if (!tail_fits(parts.procedure, parts.tail))
+    return refused("what follows the parenthesis is not as a Supcon record writes it");
+  step.words.push_back(parts.result);
+  step.writes = {file_of(parts.result, ".TDS")};
+  return step;
+}
+
 // A record of the plain form, re-run as the row's command with its names.
 replay_step plain_step(const record_parts& parts, const procedure_entry& entry) {
   const std::vector<std::string> operands = items_of(parts.body);
+  if (parts.procedure == "Supcon" && operands.size() == 2 && bracketed(operands[0]) && bracketed(operands[1]))
+    return components_step(parts, operands);
   const int least = least_names(entry) - 1, most = most_names(entry);
   const int count = static_cast<int>(operands.size());
   const bool count_fits = count >= least && (most < 0 || count <= most - 1);

@@ -6,17 +6,19 @@
 #   reduce/  reduction: store/, ops/, hier/
 #   output/  listings and export: store/, ops/
 #   interchange/  the other tools' formats: store/
+#   symbolic/ Supcon on decision diagrams: store/, ops/
 # The shell's headers and curses are refused to all of them by
 # store/core_layer.h. Run as: cmake -DSOURCE_DIR=<tree> -P layers.cmake
-set(refused_store ops hier reduce output interchange)
-set(refused_ops hier reduce output)
-set(refused_hier reduce output)
-set(refused_reduce output)
-set(refused_output hier reduce)
-set(refused_interchange ops hier reduce output)
+set(refused_store ops hier reduce output interchange symbolic)
+set(refused_ops hier reduce output interchange symbolic)
+set(refused_hier reduce output interchange symbolic)
+set(refused_reduce output interchange symbolic)
+set(refused_output hier reduce interchange symbolic)
+set(refused_interchange ops hier reduce output symbolic)
+set(refused_symbolic hier reduce output interchange)
 
 set(violations "")
-foreach(layer store ops hier reduce output interchange)
+foreach(layer store ops hier reduce output interchange symbolic)
   file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(path ${files})
     file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")

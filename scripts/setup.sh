@@ -3,10 +3,11 @@
 
 VORK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VORK_BUILD="$VORK_ROOT/build"
-# Debian packages: compiler and make, CMake, ncurses, GoogleTest, and
-# Graphviz for the transition diagrams. The benchmarks are plain timing
-# programs and need nothing more.
-VORK_PACKAGES=(g++ make cmake libncurses-dev libgtest-dev graphviz)
+# Debian packages: compiler and make, CMake, ncurses, GoogleTest, BuDDy
+# (the decision diagrams of the symbolic Supcon) and Graphviz for the
+# transition diagrams. The benchmarks are plain timing programs and need
+# nothing more.
+VORK_PACKAGES=(g++ make cmake libncurses-dev libgtest-dev libbdd-dev graphviz)
 
 vork_say() { printf 'vork setup: %s\n' "$*" >&2; }
 

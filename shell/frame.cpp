@@ -40,6 +40,7 @@ std::chrono::steady_clock::time_point processing_since, progress_shown;
 // The automata and other files written by the current procedure, for the
 // closing screen: an automaton with its counts, any other file by its name.
 std::vector<filed_result> filed;
+std::vector<counted_result> counted;
 std::string empty_line;
 std::vector<std::pair<std::string, std::string>> cut;
 int verdict_noted = -1;
@@ -141,6 +142,8 @@ run_outcome last_outcome() {
   return outcome;
 }
 const std::vector<filed_result>& filed_results() { return filed; }
+const std::vector<counted_result>& counted_results() { return counted; }
+void note_counted(const counted_result& result) { counted.push_back(result); }
 
 void request_stop() { stop_asked = 1; }
 bool stop_requested() { return stop_asked != 0; }
@@ -150,6 +153,7 @@ void run_procedure(const std::function<void()>& course) {
   cancelled = 0;
   outcome = run_outcome::done;
   filed.clear();
+  counted.clear();
   empty_line.clear();
   cut.clear();
   verdict_noted = -1;
@@ -485,6 +489,18 @@ bool result_fits(const name_slot& result, const state_array& states) {
 void result_too_large(const name_slot& result) {
   end_of_processing();
   oversized_result(result, "%s has more than %ld states; a file holds at most %ld.", most_file_states);
+}
+
+void result_too_large(const name_slot& result, const std::string& states, const std::string& transitions) {
+  end_of_processing();
+  note_outcome(run_outcome::too_large);
+  message_line();
+  put_message(result.name + " has " + states + " states and " + transitions +
+              " transitions; a file holds at most " + std::to_string(most_file_states) + " states.");
+  new_line();
+  put_format("%s was not filed.", result.name.c_str());
+  return_prompt();
+  cancelled = 1;
 }
 
 void finish_record(const std::string& text, int indent, bool long_record,

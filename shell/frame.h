@@ -60,6 +60,13 @@ struct filed_result {
   bool automaton;
 };
 const std::vector<filed_result>& filed_results();
+// A result counted but not filed, too large for a file: its line as its
+// record would read, and its exact counts in decimal (beyond any long).
+struct counted_result {
+  std::string name, line, states, transitions;
+};
+const std::vector<counted_result>& counted_results();
+void note_counted(const counted_result& result);
 
 // A stop asked from outside the dialog (a signal while a command runs): the
 // next progress point ends the computation as "y" to the stop question does,
@@ -219,6 +226,9 @@ constexpr long most_file_states = static_cast<long>(max_tran_state) + 1;
 // The same report for a result whose construction stopped once it passed
 // the limit, its size unknown: "has more than" the limit.
 void result_too_large(const name_slot& result);
+// The same report for a result counted but not built: its exact counts (as
+// decimal text, beyond any machine word).
+void result_too_large(const name_slot& result, const std::string& states, const std::string& transitions);
 // An automaton filed (not control data) is named with its counts on the
 // closing screen by finish_record; any other file written ("C.DAT") by its
 // name, "%s written.".

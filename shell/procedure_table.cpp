@@ -15,6 +15,7 @@
 #include "shell/names.h"
 #include "shell/proc_explain.h"
 #include "shell/proc_interchange.h"
+#include "shell/proc_symbolic.h"
 #include "shell/procedures.h"
 #include "shell/requests.h"
 
@@ -284,9 +285,9 @@ const procedure_entry table[] = {
      "the product over shared events of two or more TDS, folded left to right", "meet PLANT BUF1 PB",
      [](const command_args& a) { run(run_meet_all, product_request{operands_of(a, ".TDS"), a.result(a.names.size() - 1, ".TDS")}); },
      "Meet", ".TDS", ".TDS"},
-    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "--explain",
+    {menu_kind::ttg, "5", supcon_procedure, {11, 5, "5: Supcon"}, "supcon", "PLANT SPEC OUT", "--explain --components --engine=E --reorder",
      "the supremal controllable sublanguage: the proper supervisor", "supcon PLANT BUF1 SUP",
-     [](const command_args& a) { run_supcon_command(a, binary(a, ".TDS")); }, "Supcon", ".TDS", ".TDS"},
+     [](const command_args& a) { if (!supcon_on_components(a)) run_supcon_command(a, binary(a, ".TDS")); }, "Supcon", ".TDS", ".TDS"},
     {menu_kind::ttg, "6", mutex_tds_procedure, {12, 5, "6: Mutex"}, "mutex", "IN IN OUT", "--pairs=L",
      "the product without the excluded state pairs", "mutex MACH1 MACH2 MX --pairs 1:1",
      [](const command_args& a) { run(run_mutex_tds, mutex_of(a, ".TDS")); }, "Mutex"},
