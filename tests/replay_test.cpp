@@ -623,6 +623,33 @@ TEST(ReplayStudy, ProceduresOfAStudyAndTheirFaults) {
 }
 
 // SIGINT during a record's run ends the replay there, with status 130.
+// Imports come again from the file beside the log: a file of several
+// automata in one run, a file of one under its own name.
+TEST(ReplayStudy, ImportsFromTheFilesBesideTheLog) {
+  temp_dir dir;
+  const std::string user = user_with_samples(dir, {"MACH1.ATS", "MACH2.ATS", "BUF1.ATS"});
+  for (const char* line : {"-q file-all --tds", "-q sync MACH1 MACH2 PLANT", "export PLANT BUF1 USER/cell.cif",
+                           "export PLANT USER/plant.fsm", "import USER/cell.cif", "import USER/plant.fsm P2",
+                           "supcon PLANT BUF1 SUP"})
+    ASSERT_EQ(run_cli(dir.path, std::string("-d USER ") + line).status, 0) << line;
+  fs::create_directory(dir.file("AGAIN"));
+  const session again = run_cli(dir.path, "replay USER/MAKEIT.TXT --into AGAIN --check");
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("BUF1 = Import(cell.cif)  (2,6): reproduced"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("P2 = Import(plant.fsm)  (4,8): reproduced"), std::string::npos) << again.out;
+  EXPECT_EQ(read_text(dir.file("AGAIN/SUP.TDS")), read_text(user + "/SUP.TDS"));
+
+  fs::remove(user + "/plant.fsm");
+  fs::remove_all(dir.file("AGAIN"));
+  fs::create_directory(dir.file("AGAIN"));
+  const session missing = run_cli(dir.path, "replay USER/MAKEIT.TXT --into AGAIN");
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(missing.out.find("P2 = Import(plant.fsm)  (4,8): not replayable: the imported file plant.fsm is "
+                             "not beside the log"),
+            std::string::npos)
+      << missing.out;
+}
+
 TEST(ReplayStudy, StopBySignalEndsTheReplay) {
   temp_dir dir;
   std::string log, names;
