@@ -256,8 +256,17 @@ int print_help(const std::vector<std::string>& words) {
       say("'" + words[1] + "': no such command (vork help lists them)");
       return status_usage;
     }
-    std::printf("usage: vork %s%s%s%s%s\n%s.\n", entry->command, *entry->options ? " " : "",
-                entry->options, *entry->names ? " " : "", entry->names, entry->help);
+    // "--events=L" reads "[--events L]", a flag "[--mark-all]".
+    std::string options;
+    for (const std::string& option : split_list(entry->options, ' ')) {
+      if (option.empty()) continue;
+      std::string shown = option;
+      const std::size_t equals = shown.find('=');
+      if (equals != std::string::npos) shown[equals] = ' ';
+      options += " [" + shown + "]";
+    }
+    std::printf("usage: vork %s%s%s%s\n%s.\n", entry->command, options.c_str(), *entry->names ? " " : "",
+                entry->names, entry->help);
     std::printf("Console: %s.\nExample: vork %s\n", menu_code_text(*entry).c_str(), entry->example);
     return status_done;
   }

@@ -258,7 +258,7 @@ TEST(CommandLine, HelpVersionAndVorkIniLeftAlone) {
   EXPECT_EQ(one.status, 0);
   // Its options stand between the command and its names.
   EXPECT_EQ(one.out.rfind("usage: vork supcon ", 0), 0u) << one.out;
-  EXPECT_NE(one.out.find(" --components "), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find(" [--components] [--engine E] "), std::string::npos) << one.out;
   EXPECT_NE(one.out.find(" PLANT SPEC OUT\n"), std::string::npos) << one.out;
   EXPECT_NE(one.out.find("Console: TTG menu 5."), std::string::npos) << one.out;
   EXPECT_EQ(run_cli(dir.path, "help nope").status, 2);
