@@ -534,6 +534,18 @@ bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
   return true;
 }
 
+void fold_step(tds& product, tds& next, fold_kind kind) {
+  tds folded;
+  product_maps maps;
+  if (kind == fold_kind::sync) {
+    sync_product(product, next, folded, maps);
+  } else {
+    meet_tds(product, next, folded, maps);
+  }
+  free_product_maps(maps);
+  product = std::move(folded);
+}
+
 event_list blocked_events(const state_array& first, const state_array& second,
                           const state_array& product) {
   event_list offered = used_events(first);

@@ -215,6 +215,13 @@ void meet_tds(const tds& first, const tds& second, tds& result, product_maps& ma
 void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
                   pair_map_mode mode = pair_map_mode::automatic);
 
+// One step of a fold of many operands left to right: the product so far
+// becomes its Sync (or Meet) with the next operand, exactly as when the
+// product is filed and read back in between. The caller checks forcible
+// consistency first, as each step through files would.
+enum class fold_kind { sync, meet };
+void fold_step(tds& product, tds& next, fold_kind kind);
+
 // Comp: Sync of two ADS with the time bounds merged.
 enum class comp_status { done, bounds_violated };
 // On bounds_violated the result and maps are empty: the caller reports the

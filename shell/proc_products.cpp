@@ -112,19 +112,17 @@ namespace {
 
 // "R = Op(A,B,C)".
 std::string folded_record(const product_request& request, const char* operation) {
-  std::string text = request.result.name + " = " + operation + "(";
+  std::string text = record_head(request.result.name, operation, {});
   for (std::size_t i = 0; i < request.operands.size(); ++i) {
     if (i > 0) text += ",";
     text += request.operands[i].name;
   }
-  return text + ")";
+  return record_end(text);
 }
 
 // Every operand read, the forcible events of each checked against the
 // product of those before it, as the fold through files would check them.
-// `step` combines the product so far with the next operand.
-template <class Step>
-bool fold_operands(const product_request& request, tds& product, event_list& labels, Step step) {
+bool fold_operands(const product_request& request, tds& product, event_list& labels, fold_kind kind) {
   start_processing();
   if (!load_operand(request.operands[0], tds_form, product)) return false;
   labels = used_events(product.states);
@@ -139,11 +137,7 @@ bool fold_operands(const product_request& request, tds& product, event_list& lab
       return false;
     }
     event_union(labels, used_events(next.states));
-    tds folded;
-    product_maps maps;
-    step(product, next, folded, maps);
-    free_product_maps(maps);
-    product = std::move(folded);
+    fold_step(product, next, kind);
   }
   return true;
 }
@@ -157,9 +151,7 @@ void run_sync_all(const product_request& request) {
   }
   tds product;
   event_list labels;
-  if (!fold_operands(request, product, labels,
-                     [](tds& a, tds& b, tds& r, product_maps& m) { sync_product(a, b, r, m); }))
-    return;
+  if (!fold_operands(request, product, labels, fold_kind::sync)) return;
   if (!result_fits(request.result, product.states)) return;
   event_list blocked = labels;
   event_remove(blocked, used_events(product.states));
@@ -178,9 +170,7 @@ void run_meet_all(const product_request& request) {
   }
   tds product;
   event_list labels;
-  if (!fold_operands(request, product, labels,
-                     [](tds& a, tds& b, tds& r, product_maps& m) { meet_tds(a, b, r, m); }))
-    return;
+  if (!fold_operands(request, product, labels, fold_kind::meet)) return;
   finish(request.result, product, folded_record(request, "Meet"));
 }
 

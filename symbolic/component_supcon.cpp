@@ -945,11 +945,7 @@ bool fold_sync(const std::vector<const tds*>& parts, tds& product) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     tds next = *parts[i];
     if (!forcible_consistent(product, next)) return false;
-    tds folded;
-    product_maps maps;
-    sync_product(product, next, folded, maps);
-    free_product_maps(maps);
-    product = std::move(folded);
+    fold_step(product, next, fold_kind::sync);
   }
   return true;
 }
