@@ -7,23 +7,23 @@
 #   output/  listings and export: store/, ops/
 #   interchange/  the other tools' formats: store/
 #   symbolic/ Supcon on decision diagrams: store/, ops/
-# The shell's headers and curses are refused to all of them by
+#   platform/ outside programs and pictures: store/, ops/, output/
+# The compiler enforces the same order (each layer compiles against an
+# include tree of the folders it may use, see CMakeLists.txt); this check
+# reads the include lines first so that a wrong one is named plainly. The
+# shell's headers and curses are refused to all of them by
 # store/core_layer.h. Run as: cmake -DSOURCE_DIR=<tree> -P layers.cmake
-set(refused_store ops hier reduce output interchange symbolic)
-set(refused_ops hier reduce output interchange symbolic)
-set(refused_hier reduce output interchange symbolic)
-set(refused_reduce output interchange symbolic)
-set(refused_output hier reduce interchange symbolic)
-set(refused_interchange ops hier reduce output symbolic)
-set(refused_symbolic hier reduce output interchange)
+include(${CMAKE_CURRENT_LIST_DIR}/layer_rules.cmake)
 
 set(violations "")
-foreach(layer store ops hier reduce output interchange symbolic)
+foreach(layer ${core_layers})
+  set(refused ${core_layers})
+  list(REMOVE_ITEM refused ${layer} ${below_${layer}})
   file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(path ${files})
     file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${includes})
-      foreach(above ${refused_${layer}})
+      foreach(above ${refused})
         if(line MATCHES "\"${above}/")
           file(RELATIVE_PATH shown ${SOURCE_DIR} ${path})
           string(STRIP "${line}" line)

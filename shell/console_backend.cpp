@@ -21,7 +21,7 @@
 
 #include "shell/console_backend.h"
 
-#include "output/programs.h"
+#include "platform/programs.h"
 #include "store/atomic_file.h"
 #include "store/messages.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "output/picture.h"
-#include "output/programs.h"
+#include "platform/picture.h"
+#include "platform/programs.h"
 #include "shell/console.h"
 #include "shell/frame.h"
 #include "shell/procedures.h"

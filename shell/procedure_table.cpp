@@ -9,7 +9,7 @@
 #include "cli/edit_changes.h"
 #include "interchange/interchange.h"
 #include "output/listing.h"
-#include "output/picture.h"
+#include "platform/picture.h"
 #include "shell/frame.h"
 #include "shell/menus.h"
 #include "shell/names.h"

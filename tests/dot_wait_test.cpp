@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "output/programs.h"
+#include "platform/programs.h"
 #include "shell/procedures.h"
 #include "store/progress.h"
 #include "tests/output_util.h"

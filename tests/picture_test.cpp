@@ -6,8 +6,8 @@
 #include <string>
 
 #include "output/dot.h"
-#include "output/picture.h"
-#include "output/programs.h"
+#include "platform/picture.h"
+#include "platform/programs.h"
 #include "tests/output_util.h"
 #include "tests/test_util.h"
 

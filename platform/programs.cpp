@@ -1,5 +1,5 @@
 // Starting outside programs with posix_spawn.
-#include "output/programs.h"
+#include "platform/programs.h"
 
 #include <fcntl.h>
 #include <signal.h>

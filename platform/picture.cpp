@@ -1,12 +1,12 @@
 // Conversion of an automaton into a picture by Graphviz dot.
-#include "output/picture.h"
+#include "platform/picture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "output/programs.h"
+#include "platform/programs.h"
 #include "store/atomic_file.h"
 
 namespace {
