@@ -403,24 +403,6 @@ bool write_checked(const name_slot& result, const std::function<long()>& write) 
 
 namespace {
 
-std::string write_failure_reason();
-
-}  // namespace
-
-std::string listed_write_checked(long states, const std::function<long()>& write) {
-  if (stop_asked) throw computation_stopped();
-  if (states > most_file_states) {
-    note_outcome(run_outcome::too_large);
-    return "too large";
-  }
-  clear_file_error();
-  if (write() != 0) return "";
-  note_outcome(run_outcome::not_written);
-  return write_failure_reason();
-}
-
-namespace {
-
 // A message that may be longer than a row, broken between words and kept
 // whole: the rows under the cursor hold the rest.
 void put_message(const std::string& text) {
@@ -470,6 +452,18 @@ std::string not_written_text(const std::string& file) {
 void not_written(const std::string& file) {
   message_line();
   put_message(not_written_text(file));
+}
+
+std::string listed_write_checked(long states, const std::function<long()>& write) {
+  if (stop_asked) throw computation_stopped();
+  if (states > most_file_states) {
+    note_outcome(run_outcome::too_large);
+    return "too large";
+  }
+  clear_file_error();
+  if (write() != 0) return "";
+  note_outcome(run_outcome::not_written);
+  return write_failure_reason();
 }
 
 void record_not_logged(const std::string& record) { records_not_logged(record, 0); }
