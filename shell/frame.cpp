@@ -333,14 +333,10 @@ void refuse_control_data_operand() { processing_refusal({"This is a DAT file."})
 
 std::string record_text(const name_slot& result, const std::string& operation,
                         std::initializer_list<const name_slot*> operands) {
-  std::string text = record_head(result.name, operation, {});
-  bool first = true;
-  for (const name_slot* operand : operands) {
-    if (!first) text += ",";
-    first = false;
-    text += operand->name;
-  }
-  return record_end(text);
+  std::vector<std::string> names;
+  names.reserve(operands.size());
+  for (const name_slot* operand : operands) names.push_back(operand->name);
+  return record_end(record_head(result.name, operation, names));
 }
 
 // A writer that ran out of memory leaves the report to the frame.

@@ -146,12 +146,15 @@ std::string transition_part(const state_array& states) {
 
 std::string record_head(const std::string& result, const std::string& operation,
                         std::initializer_list<std::string> operands) {
+  return record_head(result, operation, std::vector<std::string>(operands));
+}
+
+std::string record_head(const std::string& result, const std::string& operation,
+                        const std::vector<std::string>& operands) {
   std::string text = result + " = " + operation + "(";
-  bool first = true;
-  for (const std::string& operand : operands) {
-    if (!first) text += ",";
-    first = false;
-    text += operand;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i > 0) text += ",";
+    text += operands[i];
   }
   return text;
 }

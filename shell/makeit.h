@@ -30,6 +30,9 @@
 // "R = Operation(A,B": result, operation and the operands, comma-joined.
 std::string record_head(const std::string& result, const std::string& operation,
                         std::initializer_list<std::string> operands);
+// The same for a run of any number of operands (Sync and Meet of many).
+std::string record_head(const std::string& result, const std::string& operation,
+                        const std::vector<std::string>& operands);
 // Appends "," and the part.
 void add_part(std::string& record, const std::string& part);
 // The list with its head: a head ending in a blank goes inside the bracket
