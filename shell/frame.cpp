@@ -333,14 +333,10 @@ void refuse_control_data_operand() { processing_refusal({"This is a DAT file."})
 
 std::string record_text(const name_slot& result, const std::string& operation,
                         std::initializer_list<const name_slot*> operands) {
-  std::string text = record_head(result.name, operation, {});
-  bool first = true;
-  for (const name_slot* operand : operands) {
-    if (!first) text += ",";
-    first = false;
-    text += operand->name;
-  }
-  return record_end(text);
+  std::vector<std::string> names;
+  names.reserve(operands.size());
+  for (const name_slot* operand : operands) names.push_back(operand->name);
+  return record_end(record_head(result.name, operation, names));
 }
 
 // A writer that ran out of memory leaves the report to the frame.
@@ -454,7 +450,21 @@ void not_written(const std::string& file) {
   put_message(not_written_text(file));
 }
 
-void record_not_logged(const std::string& record) {
+std::string listed_write_checked(long states, const std::function<long()>& write) {
+  if (stop_asked) throw computation_stopped();
+  if (states > most_file_states) {
+    note_outcome(run_outcome::too_large);
+    return "too large";
+  }
+  clear_file_error();
+  if (write() != 0) return "";
+  note_outcome(run_outcome::not_written);
+  return write_failure_reason();
+}
+
+void record_not_logged(const std::string& record) { records_not_logged(record, 0); }
+
+void records_not_logged(const std::string& first_record, int more) {
   note_outcome(run_outcome::not_written);
   // Under the dialog when the run showed nothing (the cursor is still on the
   // processing row), else under what it showed.
@@ -462,8 +472,10 @@ void record_not_logged(const std::string& record) {
     message_line();
   else if (cursor_column() > 0)
     new_line();
-  put_message("MAKEIT.TXT cannot be written (" + log_failure_reason() + "): the record of " +
-              record_subject(record) + " was not logged.");
+  const std::string what = more == 0 ? "the record of " + record_subject(first_record) + " was"
+                                     : "the records of " + record_subject(first_record) + " and " +
+                                           std::to_string(more) + " more were";
+  put_message("MAKEIT.TXT cannot be written (" + log_failure_reason() + "): " + what + " not logged.");
 }
 
 namespace {

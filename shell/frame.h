@@ -218,6 +218,9 @@ std::string file_name_of(const name_slot& slot);
 // "MAKEIT.TXT cannot be written (%s): the record of %s was not logged."
 // under what is shown (the log's failure, what the record is about).
 void record_not_logged(const std::string& record);
+// The same for several records of a run: the first one named, the others
+// counted ("the records of %s and %d more were not logged.").
+void records_not_logged(const std::string& first_record, int more);
 // A result with more states than a transition can name cannot be filed: the
 // dialog says so (name, state count, limit) under the last prompt, then
 // return_prompt; `cancelled` is set, nothing is written, the old file stays.
@@ -252,6 +255,20 @@ bool write_result(const name_slot& result, const A& automaton, int32_t code) {
   else
     note_written(bare_name(result.name) + ".DAT");  // control data go to a .DAT
   return true;
+}
+// The write of one automaton among many that a run files without a dialog
+// each (FD option 2): write_result's size check and stop, its failures
+// noted for the run's outcome but not shown. Gives "" when the automaton
+// was filed, else why not ("too large", or the system's reason), for the
+// caller's list of failures.
+std::string listed_write_checked(long states, const std::function<long()>& write);
+template <class A>
+std::string write_listed_result(const name_slot& result, const A& automaton, int32_t code) {
+  const std::string failure = listed_write_checked(static_cast<long>(automaton.states.size()), [&] {
+    return form_of(automaton).write(automaton, code, slot_base(result));
+  });
+  if (failure.empty()) note_filed(result, automaton.states);
+  return failure;
 }
 // The line the closing screen shows under an automaton filed with 0 states,
 // in place of the plain one, for this procedure.

@@ -146,12 +146,15 @@ std::string transition_part(const state_array& states) {
 
 std::string record_head(const std::string& result, const std::string& operation,
                         std::initializer_list<std::string> operands) {
+  return record_head(result, operation, std::vector<std::string>(operands));
+}
+
+std::string record_head(const std::string& result, const std::string& operation,
+                        const std::vector<std::string>& operands) {
   std::string text = result + " = " + operation + "(";
-  bool first = true;
-  for (const std::string& operand : operands) {
-    if (!first) text += ",";
-    first = false;
-    text += operand;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i > 0) text += ",";
+    text += operands[i];
   }
   return text;
 }
@@ -176,14 +179,28 @@ std::string list_part(const std::string& head, const event_list& labels) {
 }
 
 std::string pairs_part(const std::vector<std::pair<long, long>>& pairs) {
+  std::vector<std::string> entries;
+  entries.reserve(pairs.size());
+  for (const auto& p : pairs) entries.push_back(tuple_text({p.first, p.second}));
+  return entries_part("", entries);
+}
+
+std::string tuple_text(std::initializer_list<long> values) {
   std::string out = "[";
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
+  bool first = true;
+  for (long v : values) {
+    if (!first) out += ',';
+    first = false;
+    out += std::to_string(v);
+  }
+  return out + "]";
+}
+
+std::string entries_part(const std::string& head, const std::vector<std::string>& entries) {
+  std::string out = "[" + head;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out += ',';
-    out += '[';
-    out += std::to_string(pairs[i].first);
-    out += ',';
-    out += std::to_string(pairs[i].second);
-    out += ']';
+    out += entries[i];
   }
   return out + "]";
 }
@@ -203,6 +220,12 @@ std::string makeit_path() { return user_dir + "MAKEIT.TXT"; }
 
 std::string counts_text(const state_array& states) {
   return format_long("  (%ld,%ld)", static_cast<long>(states.size()), count_transitions(states));
+}
+
+std::string counts_text(const state_array& states, const std::string& note) {
+  std::string text = counts_text(states);
+  text.insert(text.size() - 1, note);
+  return text;
 }
 
 int record_indent(const name_slot& result) { return static_cast<int>(result.name.size()) + 3; }

@@ -30,6 +30,9 @@
 // "R = Operation(A,B": result, operation and the operands, comma-joined.
 std::string record_head(const std::string& result, const std::string& operation,
                         std::initializer_list<std::string> operands);
+// The same for a run of any number of operands (Sync and Meet of many).
+std::string record_head(const std::string& result, const std::string& operation,
+                        const std::vector<std::string>& operands);
 // Appends "," and the part.
 void add_part(std::string& record, const std::string& part);
 // The list with its head: a head ending in a blank goes inside the bracket
@@ -39,6 +42,12 @@ std::string list_part(const std::string& head, const std::vector<long>& values);
 std::string list_part(const std::string& head, const event_list& labels);
 // "[[1,2],[3,4]]".
 std::string pairs_part(const std::vector<std::pair<long, long>>& pairs);
+// One entry of a part: the numbers bracketed, "[0,11,2]".
+std::string tuple_text(std::initializer_list<long> values);
+// The entries comma-joined inside the bracket, after the head:
+// "[trans +[0,11,2],-[1,10,0]]", "[new time bounds [11,0,3]]"; an empty
+// head gives "[[1,2],[3,4]]".
+std::string entries_part(const std::string& head, const std::vector<std::string>& entries);
 // The record with its closing parenthesis.
 std::string record_end(const std::string& record);
 
@@ -51,6 +60,9 @@ long elapsed_seconds();
 std::string makeit_path();
 // "  (%ld,%ld)": state count and total transitions.
 std::string counts_text(const state_array& states);
+// The counts with a note of the procedure's before the bracket closes:
+// "  (%ld,%ld;slb=%ld)".
+std::string counts_text(const state_array& states, const std::string& note);
 // The usual indent of the timing note: result name length plus 3.
 int record_indent(const name_slot& result);
 // In clock mode: "\n", indent blanks, "Computing time = %6.0f sec".

@@ -473,48 +473,33 @@ struct edit_dialog {
 
 // --- The record -------------------------------------------------------------------
 
-// Appends one formatted entry, with "," before all but the first.
-template <class... Values>
-void add_entry(std::string& text, const char* format, Values... values) {
-  char entry[64];
-  std::snprintf(entry, sizeof entry, format, values...);
-  if (!text.empty()) text += ',';
-  text += entry;
-}
-
-std::string signed_list(char sign, const std::vector<long>& values) {
-  std::string text;
-  for (long v : values) add_entry(text, "%c[%ld]", sign, v);
-  return text;
+// "+[a]", "-[f,e,t]": an entry added or deleted.
+std::string signed_entry(char sign, std::initializer_list<long> values) {
+  std::string entry(1, sign);
+  entry += tuple_text(values);
+  return entry;
 }
 
 // "[head +[a],+[b],-[c]]", or "" when both lists are empty.
-std::string change_part(const std::string& head, const std::vector<long>& added,
-                        const std::vector<long>& deleted) {
-  if (added.empty() && deleted.empty()) return "";
-  std::string part = "[" + head + signed_list('+', added);
-  if (!added.empty() && !deleted.empty()) part += ",";
-  return part + signed_list('-', deleted) + "]";
-}
-
 template <class List>
-std::vector<long> numbers(const List& list) {
-  return std::vector<long>(list.begin(), list.end());
+std::string change_part(const std::string& head, const List& added, const List& deleted) {
+  if (added.empty() && deleted.empty()) return "";
+  std::vector<std::string> entries;
+  for (long v : added) entries.push_back(signed_entry('+', {v}));
+  for (long v : deleted) entries.push_back(signed_entry('-', {v}));
+  return entries_part(head, entries);
 }
 
-std::string triples(char sign, const triple_list& list) {
-  std::string text;
+void add_triples(std::vector<std::string>& entries, char sign, const triple_list& list) {
   for (const triple_entry& t : list)
-    add_entry(text, "%c[%ld,%d,%ld]", sign, static_cast<long>(t.from), t.event,
-              static_cast<long>(t.to));
-  return text;
+    entries.push_back(signed_entry(sign, {static_cast<long>(t.from), t.event, static_cast<long>(t.to)}));
 }
 
 std::string pair_part(const std::string& head, const pair_list& pairs) {
-  std::string list;
+  std::vector<std::string> entries;
   for (const pair_entry& p : pairs)
-    add_entry(list, "[%ld,%ld]", static_cast<long>(p.first), static_cast<long>(p.second));
-  return "[" + head + list + "]";
+    entries.push_back(tuple_text({static_cast<long>(p.first), static_cast<long>(p.second)}));
+  return entries_part(head, entries);
 }
 
 void add_if(std::string& record, const std::string& part) {
@@ -526,29 +511,33 @@ std::string edit_record(const automaton_form<A>& form, const edit_request& reque
                         const edit_log& log, const A& automaton) {
   std::string record =
       record_head(request.result.name, record_name(form, "Edit"), {request.operand.name});
-  add_if(record, change_part("mark ", numbers(log.marked), numbers(log.unmarked)));
-  add_if(record, change_part("states ", {}, numbers(log.deleted)));
-  add_if(record, change_part("forcible ", numbers(log.forcible_added), numbers(log.forcible_deleted)));
+  add_if(record, change_part("mark ", log.marked, log.unmarked));
+  add_if(record, change_part("states ", decltype(log.deleted){}, log.deleted));
+  add_if(record, change_part("forcible ", log.forcible_added, log.forcible_deleted));
   if constexpr (std::is_same_v<A, ads>) {
-    std::string bounds;
+    std::vector<std::string> bounds;
     for (uint16_t label : log.bounds_changed) {
       // A label whose transitions were all deleted afterwards has no bound left.
       const time_bound* b = find_time_bound(automaton.bounds, label);
       if (b == nullptr) continue;
-      add_entry(bounds, "[%3d [%4d,%4d]]", b->event, b->lower, b->upper);
+      // The bound's own layout, aligned as the Edit screen shows it.
+      char entry[48];
+      std::snprintf(entry, sizeof entry, "[%3d [%4d,%4d]]", b->event, b->lower, b->upper);
+      bounds.push_back(entry);
     }
-    if (!bounds.empty()) add_part(record, "[changed time bounds " + bounds + "]");
+    if (!bounds.empty()) add_part(record, entries_part("changed time bounds ", bounds));
   }
   if (!log.trans_added.empty() || !log.trans_deleted.empty()) {
-    std::string part = "[trans " + triples('+', log.trans_added);
-    if (!log.trans_added.empty() && !log.trans_deleted.empty()) part += ",";
-    add_part(record, part + triples('-', log.trans_deleted) + "]");
+    std::vector<std::string> entries;
+    add_triples(entries, '+', log.trans_added);
+    add_triples(entries, '-', log.trans_deleted);
+    add_part(record, entries_part("trans ", entries));
   }
   if constexpr (std::is_same_v<A, tds>) {
     if (!log.outputs.empty()) add_part(record, pair_part("voc ", log.outputs));
     if (!log.uniform.empty()) add_part(record, pair_part("unif ", log.uniform));
   }
-  if (log.reach) record += ",rch";
+  if (log.reach) add_part(record, "rch");
   return record_end(record) + counts_text(automaton.states);
 }
 

@@ -5,7 +5,6 @@
 // start has none before it.
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -206,15 +205,12 @@ void run_vocalize(const vocalize_request& request) {
   vocal_list entries = request.entries;
   vocalize_core(automaton.states, entries);
   if (!write_processed(request.result, automaton)) return;
-  std::string list = "[";
-  char entry[64];
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::snprintf(entry, sizeof entry, "%s[%ld,%d,%ld]", i ? "," : "",
-                  static_cast<long>(entries[i].a), entries[i].b, static_cast<long>(entries[i].c));
-    list += entry;
-  }
+  std::vector<std::string> triples;
+  triples.reserve(entries.size());
+  for (const quad_entry& e : entries)
+    triples.push_back(tuple_text({static_cast<long>(e.a), e.b, static_cast<long>(e.c)}));
   std::string record = record_head(request.result.name, "Vocalize", {request.operand.name});
-  add_part(record, list + "]");
+  add_part(record, entries_part("", triples));
   finish_record(record_end(record) + counts_text(automaton.states), record_indent(request.result),
                 true);
 }

@@ -1,5 +1,6 @@
 // Sync, Meet and Comp: the product procedures of both menus.
 #include <string>
+#include <vector>
 
 #include "ops/products.h"
 #include "ops/reach.h"
@@ -112,12 +113,10 @@ namespace {
 
 // "R = Op(A,B,C)".
 std::string folded_record(const product_request& request, const char* operation) {
-  std::string text = record_head(request.result.name, operation, {});
-  for (std::size_t i = 0; i < request.operands.size(); ++i) {
-    if (i > 0) text += ",";
-    text += request.operands[i].name;
-  }
-  return record_end(text);
+  std::vector<std::string> names;
+  names.reserve(request.operands.size());
+  for (const name_slot& operand : request.operands) names.push_back(operand.name);
+  return record_end(record_head(request.result.name, operation, names));
 }
 
 // Every operand read, the forcible events of each checked against the

@@ -1,6 +1,5 @@
 // Supreduce and Localize: a supervisor reduced over its plant, or split into
 // an event controller and a tick controller.
-#include <cstdio>
 #include <string>
 
 #include "ops/products.h"
@@ -51,6 +50,20 @@ void reduction_failed(const name_slot& plant_name, const name_slot& supervisor_n
   cancelled = 1;
 }
 
+// Both reductions start alike: processing shown, the plant and its
+// supervisor loaded, each deterministic, with the same forcible events.
+// False when one was refused (the refusal has been shown).
+bool load_reduction_operands(const name_slot& plant_name, const name_slot& supervisor_name, tds& plant,
+                             tds& supervisor) {
+  start_processing();
+  if (!load_operand(plant_name, tds_form, plant) || !load_operand(supervisor_name, tds_form, supervisor) ||
+      refuse_nondeterministic({{&plant_name, &plant.states}, {&supervisor_name, &supervisor.states}}))
+    return false;
+  if (forcible_consistent(plant, supervisor)) return true;
+  forcible_refusal("TDS", plant_name, plant, supervisor_name, supervisor);
+  return false;
+}
+
 // --- Supreduce ----------------------------------------------------------------
 
 bool supreduce_dialog(binary_request& request) {
@@ -67,15 +80,8 @@ void supreduce_run(const binary_request& request) {
   const name_slot& first_name = request.first;
   const name_slot& second_name = request.second;
   const name_slot& third_name = request.result;
-  start_processing();
   tds plant, supervisor;
-  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor) ||
-      refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
-    return;
-  if (!forcible_consistent(plant, supervisor)) {
-    forcible_refusal("TDS", first_name, plant, second_name, supervisor);
-    return;
-  }
+  if (!load_reduction_operands(first_name, second_name, plant, supervisor)) return;
   reduction out;
   const int code = supreduce(plant.states, supervisor.states, out);
   end_of_processing();
@@ -96,10 +102,8 @@ void supreduce_run(const binary_request& request) {
     result.forcible = std::move(plant.forcible);
   }
   if (!write_result(third_name, result, initial)) return;
-  char counts[96];
-  std::snprintf(counts, sizeof counts, "  (%ld,%ld;slb=%ld)", static_cast<long>(result.states.size()),
-                count_transitions(result.states), out.slb);
-  finish_record(record_text(third_name, "Supreduce", {&first_name, &second_name}) + counts,
+  finish_record(record_text(third_name, "Supreduce", {&first_name, &second_name}) +
+                    counts_text(result.states, ";slb=" + std::to_string(out.slb)),
                 record_indent(third_name), false, [&] {
                   message_line();
                   put_format("Simplified supervisor %s has %d states; compression ratio = %f",
@@ -137,11 +141,13 @@ bool ask_event_list(event_list& events) {
   });
 }
 
-std::string localize_record(const std::string& text, const tds& controller) {
-  char counts[64];
-  std::snprintf(counts, sizeof counts, "  (%ld,%ld)", static_cast<long>(controller.states.size()),
-                count_transitions(controller.states));
-  return text + counts;
+// "R = Localize(DES1,DES2,part)" and the controller's counts; the event
+// controller's part is its list, the tick controller's " [Tick]".
+std::string localize_record(const name_slot& result, const localize_request& request, const std::string& part,
+                            const tds& controller) {
+  std::string record = record_head(result.name, "Localize", {request.plant.name, request.supervisor.name});
+  add_part(record, part);
+  return record_end(record) + counts_text(controller.states);
 }
 
 // The tick controller is filed beside the event controller, with its control
@@ -182,15 +188,8 @@ void localize_run(const localize_request& request) {
   const name_slot& third_name = request.event_controller;
   const name_slot& fourth_name = request.tick_controller;
   const event_list& events = request.events;
-  start_processing();
   tds plant, supervisor;
-  if (!load_operand(first_name, tds_form, plant) || !load_operand(second_name, tds_form, supervisor) ||
-      refuse_nondeterministic({{&first_name, &plant.states}, {&second_name, &supervisor.states}}))
-    return;
-  if (!forcible_consistent(plant, supervisor)) {
-    forcible_refusal("TDS", first_name, plant, second_name, supervisor);
-    return;
-  }
+  if (!load_reduction_operands(first_name, second_name, plant, supervisor)) return;
   tds event_control, tick_control;
   localize_control_data(plant, supervisor, events, event_control, tick_control);
   message_line();
@@ -236,31 +235,24 @@ void localize_run(const localize_request& request) {
       !write_result(fourth_name, outcome.tick_controller, 0) ||
       !write_result(fourth_name, tick_control, -1))
     return;
-  std::string labels;
-  for (std::size_t k = 0; k < events.size(); ++k) {
-    if (k > 0) labels += ',';
-    labels += std::to_string(static_cast<long>(events[k]));
-  }
-  const std::string operands = first_name.name + "," + second_name.name;
-  const std::string event_record = localize_record(
-      third_name.name + " = Localize(" + operands + ",[" + labels + "])", outcome.event_controller);
+  const std::string event_record =
+      localize_record(third_name, request, list_part("", events), outcome.event_controller);
+  const std::string tick_record = localize_record(fourth_name, request, " [Tick]", outcome.tick_controller);
   take_end_time();  // the two records tell one computing time
   const bool event_logged = append_long_record(event_record, 4);
   // The second record by the frame, which closes with the sizes of both
   // controllers and the tick control data.
-  finish_record(localize_record(fourth_name.name + " = Localize(" + operands + ", [Tick])",
-                                outcome.tick_controller),
-                4, false, [&] {
-                  put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
-                  new_line();
-                  new_line();
-                  put_format("%s%s is generated.", fourth_name.name.c_str(), ".TDS");
-                  new_line();
-                  if (!event_logged) {
-                    record_not_logged(event_record);
-                    new_line();
-                  }
-                });
+  finish_record(tick_record, 4, false, [&] {
+    put_format("%s%s is generated.", third_name.name.c_str(), ".TDS");
+    new_line();
+    new_line();
+    put_format("%s%s is generated.", fourth_name.name.c_str(), ".TDS");
+    new_line();
+    if (!event_logged) {
+      record_not_logged(event_record);
+      new_line();
+    }
+  });
 }
 
 }  // namespace

@@ -70,14 +70,10 @@ void add_forcible(ads& automaton, const label_request& request) {
 }
 
 std::string bounds_part(const time_bound_list& bounds) {
-  std::string text = "[new time bounds ";
-  for (std::size_t i = 0; i < bounds.size(); ++i) {
-    char bound[48];
-    std::snprintf(bound, sizeof bound, "%s[%d,%d,%d]", i ? "," : "", bounds[i].event,
-                  bounds[i].lower, bounds[i].upper);
-    text += bound;
-  }
-  return text + "]";
+  std::vector<std::string> entries;
+  entries.reserve(bounds.size());
+  for (const time_bound& b : bounds) entries.push_back(tuple_text({b.event, b.lower, b.upper}));
+  return entries_part("new time bounds ", entries);
 }
 
 void add_forcible_part(std::string& record, const std::vector<uint16_t>& forcible) {
@@ -188,9 +184,12 @@ void run_complement(const automaton_form<A>& form, const label_request& request)
     complement_des(automaton.states, request.labels);
     reach_ads(automaton.states, automaton.bounds);
     // "R = AComplement(G," stands even without auxiliary labels.
-    record += ",";
-    if (!request.labels.empty())
-      record += list_part("", request.labels) + "," + bounds_part(request.bounds);
+    if (request.labels.empty()) {
+      add_part(record, "");
+    } else {
+      add_part(record, list_part("", request.labels));
+      add_part(record, bounds_part(request.bounds));
+    }
   } else {
     add_forcible(automaton, request);
     complement_des(automaton.states, request.labels);

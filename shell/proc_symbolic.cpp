@@ -54,12 +54,10 @@ void progress_line(const progress_point& point) {
 }
 
 std::string name_list(const std::vector<name_slot>& slots) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (i > 0) text += ",";
-    text += slots[i].name;
-  }
-  return text + "]";
+  std::vector<std::string> names;
+  names.reserve(slots.size());
+  for (const name_slot& slot : slots) names.push_back(slot.name);
+  return entries_part("", names);
 }
 
 std::vector<const tds*> pointers(const std::vector<tds>& parts, std::size_t from, std::size_t to) {

@@ -144,24 +144,33 @@ const char* unreachable_reason(const std::string& file_name, const std::string& 
 // never reach the screen.
 std::string shown_name(const std::string& name) { return shown_text(name); }
 
+// What option 2 filed: the count, and the automata filed whose Create
+// record MAKEIT.TXT did not take.
+struct summary {
+  int successes;
+  const std::vector<std::string>& not_logged;
+};
+
 // Header of every page of the option 2 summary, as the first page had it
 // when the option was chosen.
-void summary_header(const template_texts& form, int successes) {
+void summary_header(const template_texts& form, const summary& counts) {
   show_options(form);
   put_text("2");
   new_line();
   new_line();
-  put_format("Number of successful filings is: %d", successes);
+  put_format("Number of successful filings is: %d", counts.successes);
+  if (!counts.not_logged.empty())
+    records_not_logged(counts.not_logged.front(), static_cast<int>(counts.not_logged.size()) - 1);
   new_line();
   new_line();
 }
 
 // Pages through the failures until <Enter> after the last page or <ESC>.
-void page_failures(const template_texts& form, int successes,
+void page_failures(const template_texts& form, const summary& counts,
                    const std::vector<std::string>& failures) {
   page_through(
       [&](std::size_t first) {
-        summary_header(form, successes);
+        summary_header(form, counts);
         put_text("Failures:  ");
         std::size_t next = first;
         while (next < failures.size()) {
@@ -197,7 +206,7 @@ void file_all_templates(const automaton_form<A>& form) {
   std::vector<dir_entry> entries;
   list_directory(user_dir_path, entries);
   int successes = 0;
-  std::vector<std::string> failures;
+  std::vector<std::string> failures, not_logged;
   for (const dir_entry& entry : entries) {
     if (!is_template_file(entry, form.template_extension)) continue;
     if (const char* reason = unreachable_reason(entry.name, form.template_extension)) {
@@ -206,27 +215,33 @@ void file_all_templates(const automaton_form<A>& form) {
     }
     std::string name = entry.name.substr(0, entry.name.rfind('.'));
     A automaton;
-    bool parsed = parse_template(user_dir + entry.name, template_mode::first_error, automaton).empty();
-    if (!parsed || form.write(automaton, 0, user_dir + name) == 0) {
+    if (!parse_template(user_dir + entry.name, template_mode::first_error, automaton).empty()) {
       failures.push_back(entry.name);
       continue;
     }
-    create_record(name, automaton);
-    note_filed(slot_for(name, form.extension), automaton.states);
+    // A template that reads well but cannot be filed says why: no error of
+    // its own would be found in it.
+    const std::string failure = write_listed_result(slot_for(name, form.extension), automaton, 0);
+    if (!failure.empty()) {
+      failures.push_back(entry.name + " (" + failure + ")");
+      continue;
+    }
+    if (!create_record(name, automaton)) not_logged.push_back(name);
     ++successes;
   }
   end_of_processing();
   take_end_time();
 
+  const summary counts{successes, not_logged};
   if (failures.empty()) {
-    summary_header(texts, successes);
+    summary_header(texts, counts);
     put_format("Failures: %d", 0);
     new_line();
     new_line();
     show_sizes(last_filed_row);
     return_prompt();
   } else {
-    page_failures(texts, successes, failures);
+    page_failures(texts, counts, failures);
   }
 }
 

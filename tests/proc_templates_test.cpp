@@ -12,6 +12,7 @@
 
 #include "shell/config.h"
 #include "shell/console.h"
+#include "shell/frame.h"
 #include "shell/names.h"
 #include "shell/procedures.h"
 #include "store/io_desff.h"
@@ -113,6 +114,44 @@ TEST_F(ProcTemplates, OptionTwoFilesTheGoodAndPagesTheFailures) {
   EXPECT_NE(page2.find("B40.ATS"), std::string::npos);
   EXPECT_EQ(screens[screens.size() - 2], page1);
   EXPECT_EQ(screens.back(), page2);
+}
+
+// A template that reads well but cannot be filed is listed with the
+// reason, and Create records the log refused are named above the list.
+TEST_F(ProcTemplates, OptionTwoSaysWhatItCouldNotFileOrLog) {
+  write_text("G1.ATS", good_ats);
+  write_text("G2.ATS", good_ats);
+  write_text("G3.ATS", good_ats);
+  write_text("B.ATS", "B\nNo state size here\n");
+  std::filesystem::create_directories(user_dir + "G2.TDS/inside");
+  std::filesystem::create_directory(user_dir + "MAKEIT.TXT");
+  run(file_ats_procedure, "2\r\r");
+
+  EXPECT_TRUE(exists("G1.TDS"));
+  EXPECT_TRUE(exists("G3.TDS"));
+  EXPECT_TRUE(std::filesystem::is_directory(user_dir + "G2.TDS"));
+  EXPECT_EQ(last_outcome(), run_outcome::not_written);
+  const std::string& page = memory_screens().back();
+  EXPECT_NE(page.find("Number of successful filings is: 2\n"
+                      "MAKEIT.TXT cannot be written (Is a directory): the records of G1 and 1 more\n"
+                      "were not logged.\n\n"
+                      "Failures:  B.ATS          G2.ATS (Is a directory)"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("G1 has 2 states and 2 transitions."), std::string::npos) << page;
+
+  // One record not logged is named alone; nothing failed, nothing is listed.
+  std::filesystem::remove_all(user_dir + "G2.TDS");
+  std::filesystem::remove(user_dir + "G1.ATS");
+  std::filesystem::remove(user_dir + "G3.ATS");
+  std::filesystem::remove(user_dir + "B.ATS");
+  run(file_ats_procedure, "2\r\r");
+  EXPECT_TRUE(exists("G2.TDS"));
+  EXPECT_NE(screen_text().find("Number of successful filings is: 1\n"
+                               "MAKEIT.TXT cannot be written (Is a directory): the record of G2 was not "
+                               "logged.\n\nFailures: 0\n"),
+            std::string::npos)
+      << screen_text();
 }
 
 #ifdef VORK_SOURCE_DIR
