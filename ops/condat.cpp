@@ -6,6 +6,8 @@
 // forced label is appended behind it.
 #include "ops/condat.h"
 
+#include "store/invariants.h"
+
 #include <algorithm>
 #include <new>
 
@@ -70,6 +72,8 @@ bool is_controllable(const state_array& control) {
 }
 
 condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool& controllable) {
+  check_tds(plant);
+  check_tds(supervisor);
   control = tds();
   controllable = true;
   if (!forcible_consistent(plant, supervisor)) return condat_status::inconsistent_forcible;

@@ -7,6 +7,7 @@
 
 #include "ops/reach.h"
 #include "ops/supcon.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -351,6 +352,8 @@ void finish_edit(ads& automaton, int32_t, edit_log& log, int32_t new_initial, bo
 }
 
 void apply_edit_script(tds& automaton, const edit_script& script, edit_log& log) {
+  check_sorted(automaton.states);
+  check_events(automaton.forcible);
   const int32_t load_count = count_of(automaton.states);
   apply_common_stages(automaton, script, log);
   cut_side_list(automaton);
@@ -363,6 +366,8 @@ void apply_edit_script(tds& automaton, const edit_script& script, edit_log& log)
 }
 
 void apply_edit_script(ads& automaton, const edit_script& script, edit_log& log) {
+  check_sorted(automaton.states);
+  check_bounds(automaton.bounds);
   const int32_t load_count = count_of(automaton.states);
   apply_common_stages(automaton, script, log);
   cut_side_list(automaton, script.transitions_edited);

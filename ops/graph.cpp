@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ops/products.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ void make_reverse_graph(const state_array& states, reverse_graph& reverse, const
 
 void reach_forward(const flat_graph& graph, std::vector<uint8_t>& seen,
                    const std::vector<uint8_t>* alive) {
+  assert(graph.start.size() == graph_states(graph) + 1 && seen.size() == graph_states(graph));
+  assert(!alive || alive->size() == seen.size());
   const std::size_t n = graph_states(graph);
   if (n == 0) return;
   spread(graph.start, [&](uint64_t k) { return graph.trans[k].target; }, n, seen, alive);
@@ -150,6 +153,8 @@ void reach_forward(const flat_graph& graph, std::vector<uint8_t>& seen,
 
 void reach_backward(const reverse_graph& reverse, std::vector<uint8_t>& seen,
                     const std::vector<uint8_t>* alive) {
+  assert(reverse.start.size() == seen.size() + 1);
+  assert(!alive || alive->size() == seen.size());
   if (reverse.start.empty()) return;
   const std::size_t n = reverse.start.size() - 1;
   spread(reverse.start, [&](uint64_t k) { return reverse.source[k]; }, n, seen, alive);
@@ -163,6 +168,7 @@ void make_keep_map(const std::vector<uint8_t>& keep, keep_map& map, int32_t& kep
 }
 
 void compact_states(state_array& states, const keep_map& keep) {
+  assert(keep.size() == states.size());
   std::size_t n = std::min(states.size(), keep.size());
   std::size_t kept = 0;
   for (std::size_t j = 0; j < n; ++j) {

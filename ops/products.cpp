@@ -21,6 +21,7 @@
 //   slot (cyclically) with no empty slot between them.
 #include "ops/products.h"
 
+#include "store/invariants.h"
 #include "store/progress.h"
 
 #include <algorithm>
@@ -403,6 +404,8 @@ void start_product(const state_array& first, const state_array& second, product_
 
 void meet_product_flat(const state_array& first, const state_array& second,
                        flat_product& product, pair_map_mode mode) {
+  check_model(first);
+  check_model(second);
   free_flat_product(product);
   start_product(first, second, product.maps);
   if (first.empty() || second.empty()) return;
@@ -412,6 +415,8 @@ void meet_product_flat(const state_array& first, const state_array& second,
 
 void meet_product_maps(const state_array& first, const state_array& second, product_maps& maps,
                        product_tally& tally, pair_map_mode mode) {
+  check_model(first);
+  check_model(second);
   start_product(first, second, maps);
   tally.transitions = 0;
   tally.labels.assign(label_space, 0);
@@ -422,6 +427,8 @@ void meet_product_maps(const state_array& first, const state_array& second, prod
 
 void meet_product(const state_array& first, const state_array& second, state_array& product,
                   product_maps& maps, pair_map_mode mode) {
+  check_model(first);
+  check_model(second);
   free_states(product);
   start_product(first, second, maps);
   if (first.empty() || second.empty()) return;
@@ -481,6 +488,8 @@ bool forcible_consistent(const ads& first, const ads& second) {
 
 void meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
               pair_map_mode mode) {
+  check_tds(first);
+  check_tds(second);
   result.initial = first.initial;  // results keep the first operand's initial word
   result.forcible.clear();
   meet_product(first.states, second.states, result.states, maps, mode);
@@ -490,6 +499,8 @@ void meet_tds(const tds& first, const tds& second, tds& result, product_maps& ma
 
 void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
                   pair_map_mode mode) {
+  check_tds(first);
+  check_tds(second);
   result.initial = first.initial;
   result.forcible.clear();
   free_states(result.states);
@@ -502,6 +513,8 @@ void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
 
 comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
                          pair_map_mode mode) {
+  check_ads(first);
+  check_ads(second);
   result.initial = first.initial;
   result.bounds.clear();
   free_states(result.states);

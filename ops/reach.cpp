@@ -1,6 +1,8 @@
 // Reachability, trimming and breadth-first recoding of automata in memory.
 #include "ops/reach.h"
 
+#include "store/invariants.h"
+
 #include <algorithm>
 #include <new>
 
@@ -122,12 +124,16 @@ void prune_time_bounds(time_bound_list& bounds, const event_list& used) {
 }
 
 bool reach_states(state_array& states, std::vector<int64_t>* state_to_pair) {
+  check_model(states);
+  assert(!state_to_pair || state_to_pair->size() == states.size());
   if (states.empty()) return false;
   mark_from_initial(states);
   return cut_to_flagged(states, reached_flag, state_to_pair);
 }
 
 bool trim_states(state_array& states, std::vector<int64_t>* state_to_pair) {
+  check_model(states);
+  assert(!state_to_pair || state_to_pair->size() == states.size());
   if (states.empty()) return false;
   mark_from_initial(states);
   mark_coreachable(states);
@@ -159,6 +165,7 @@ bool trim_ads(state_array& states, time_bound_list& bounds) {
 }
 
 void bfs_recode(state_array& states, std::vector<int32_t>& new_number) {
+  check_model(states);
   std::size_t n = states.size();
   new_number.clear();
   if (n == 0) return;

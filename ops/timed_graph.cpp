@@ -20,6 +20,7 @@
 #include <new>
 
 #include "ops/products.h"
+#include "store/invariants.h"
 #include "store/progress.h"
 
 namespace {
@@ -368,10 +369,12 @@ void make_records(ttg_builder& b, tds& result) {
 }  // namespace
 
 void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
+  check_ads(atg);
   timed_graph_within(atg, mark_default_only, SIZE_MAX, result);
 }
 
 ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result) {
+  check_ads(atg);
   result = tds();
   if (atg.states.empty()) return ttg_status::done;
   {

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "store/invariants.h"
 #include "store/regular_file.h"
 
 #include <algorithm>
@@ -527,6 +528,8 @@ bool write_template(template_kind kind, std::FILE* file, const std::string& name
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const tds& automaton) {
+  check_sorted(automaton.states);
+  check_events(automaton.forcible);
   if (!file) return false;
   put_head(file, "# VORK ATS auto-generated", name);
   put_automaton(file, automaton.states);
@@ -541,6 +544,8 @@ bool write_auto_template(std::FILE* file, const std::string& name, const tds& au
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const ads& automaton) {
+  check_sorted(automaton.states);
+  check_bounds(automaton.bounds);
   if (!file) return false;
   put_head(file, "# VORK AAS auto-generated", name);
   put_automaton(file, automaton.states);
