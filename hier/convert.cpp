@@ -145,6 +145,7 @@ convert_outcome convert_tds(const tds& operand, const label_pairs& pairs, tds& r
   }
   result.forcible = operand.forcible;
   prune_event_list(result.forcible, used_events(result.states));
+  check_tds(result);
   return outcome;
 }
 

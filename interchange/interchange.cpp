@@ -10,6 +10,7 @@
 
 #include "interchange/formats.h"
 #include "interchange/reader_util.h"
+#include "store/invariants.h"
 #include "store/regular_file.h"
 
 bool format_of_file(const std::string& file_name, interchange_format& format) {
@@ -119,6 +120,7 @@ tds build_tds(const imported_automaton& a, const std::vector<uint16_t>& labels) 
   }
   for (int32_t s : a.marked) result.states[static_cast<std::size_t>(s)].status = marked_flag;
   for (uint32_t e : a.forcible) insert_event(result.forcible, labels[e]);
+  check_tds(result);
   return result;
 }
 

@@ -6,10 +6,10 @@
 // forced label is appended behind it.
 #include "ops/condat.h"
 
-#include "store/invariants.h"
-
 #include <algorithm>
 #include <new>
+
+#include "store/invariants.h"
 
 namespace {
 
@@ -90,5 +90,6 @@ condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool
     control.initial = -1;
     controllable = is_controllable(control.states);
   }
+  check_control(control);
   return condat_status::done;
 }

@@ -248,6 +248,7 @@ bool has_kept_state(const state_array& states, const state_list& deleted) {
 }
 
 void drop_deleted_states(state_array& states, const state_list& deleted) {
+  check_states(deleted);
   if (deleted.empty()) return;
   // A deleted state keeps no transition, and no transition enters one.
   std::vector<uint8_t> gone(states.size(), 0);

@@ -21,7 +21,6 @@
 //   slot (cyclically) with no empty slot between them.
 #include "ops/products.h"
 
-#include "store/invariants.h"
 #include "store/progress.h"
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include <sys/mman.h>
 
 #include "ops/reach.h"
+#include "store/invariants.h"
 
 namespace {
 

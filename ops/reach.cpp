@@ -1,10 +1,10 @@
 // Reachability, trimming and breadth-first recoding of automata in memory.
 #include "ops/reach.h"
 
-#include "store/invariants.h"
-
 #include <algorithm>
 #include <new>
+
+#include "store/invariants.h"
 
 namespace {
 

@@ -505,5 +505,6 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
   }
   if (!plant.states.empty() && plant.states[0].has_origin) copy_timer_data(result.states, plant.states, codes);
   result.forcible = std::move(forcible);
+  check_tds(result);
   return supcon_status::done;
 }

@@ -1,9 +1,9 @@
 // Text listings of automata and control data.
 #include "output/listing.h"
 
-#include "store/invariants.h"
-
 #include <cstdarg>
+
+#include "store/invariants.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The predicates of the model's rules behind the debug checks.
 #include "store/invariants.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -83,10 +84,11 @@ bool control_holds(const tds& control) {
     if (forced > s.trans.size()) return false;
     for (const des_tran& t : s.trans)
       if (t.target != 0) return false;
-    const des_tran* split = s.trans.data() + (s.trans.size() - forced);
-    if (!strictly_ascending(s.trans.data(), split, by_event) ||
-        !strictly_ascending(split, s.trans.data() + s.trans.size(), by_event))
+    if (!strictly_ascending(s.trans.data(), s.trans.data() + (s.trans.size() - forced), by_event))
       return false;
+    std::vector<des_tran> labels = s.trans;
+    std::sort(labels.begin(), labels.end(), by_event);
+    if (!strictly_ascending(labels.data(), labels.data() + labels.size(), by_event)) return false;
   }
   return true;
 }

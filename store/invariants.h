@@ -34,19 +34,19 @@ bool bounds_sorted(const time_bound_list& bounds);
 bool tds_holds(const tds& automaton);
 bool ads_holds(const ads& automaton);
 // Control data: initial word -1, no forcible list, and per record the
-// disabled labels ascending, then the vocal-field count of forced labels
-// ascending, every target 0.
+// disabled labels ascending, then the vocal-field count of forced labels in
+// the order they were found, no label twice in a record, every target 0.
 bool control_holds(const tds& control);
 
-inline void check_model(const state_array& states) { assert(model_holds(states)); }
+inline void check_model([[maybe_unused]] const state_array& states) { assert(model_holds(states)); }
 // For writers, which show a loaded automaton as it is, targets and all.
-inline void check_sorted(const state_array& states) { assert(trans_sorted(states)); }
-inline void check_deterministic(const state_array& states) { assert(deterministic(states)); }
-inline void check_events(const event_list& list) { assert(events_sorted(list)); }
-inline void check_states(const state_list& list) { assert(states_sorted(list)); }
-inline void check_bounds(const time_bound_list& bounds) { assert(bounds_sorted(bounds)); }
-inline void check_tds(const tds& automaton) { assert(tds_holds(automaton)); }
-inline void check_ads(const ads& automaton) { assert(ads_holds(automaton)); }
-inline void check_pairs(const pair_list& list) { assert(pairs_sorted(list)); }
-inline void check_quads(const quad_list& list) { assert(quads_sorted(list)); }
-inline void check_control(const tds& control) { assert(control_holds(control)); }
+inline void check_sorted([[maybe_unused]] const state_array& states) { assert(trans_sorted(states)); }
+inline void check_deterministic([[maybe_unused]] const state_array& states) { assert(deterministic(states)); }
+inline void check_events([[maybe_unused]] const event_list& list) { assert(events_sorted(list)); }
+inline void check_states([[maybe_unused]] const state_list& list) { assert(states_sorted(list)); }
+inline void check_bounds([[maybe_unused]] const time_bound_list& bounds) { assert(bounds_sorted(bounds)); }
+inline void check_tds([[maybe_unused]] const tds& automaton) { assert(tds_holds(automaton)); }
+inline void check_ads([[maybe_unused]] const ads& automaton) { assert(ads_holds(automaton)); }
+inline void check_pairs([[maybe_unused]] const pair_list& list) { assert(pairs_sorted(list)); }
+inline void check_quads([[maybe_unused]] const quad_list& list) { assert(quads_sorted(list)); }
+inline void check_control([[maybe_unused]] const tds& control) { assert(control_holds(control)); }

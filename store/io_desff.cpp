@@ -9,7 +9,6 @@
 // count is checked against the file before anything is allocated for it:
 // a damaged file costs at most its own size in memory and time.
 #include "store/io_desff.h"
-#include "store/invariants.h"
 #include "store/messages.h"
 
 #include "store/atomic_file.h"

@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include "store/invariants.h"
 #include "store/regular_file.h"
 
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+
+#include "store/invariants.h"
 
 namespace {
 
