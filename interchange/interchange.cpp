@@ -169,6 +169,10 @@ std::string write_interchange(interchange_format format, const std::vector<expor
                               const std::vector<std::string>& label_names, const export_options& options,
                               std::vector<std::string>& dropped) {
   for (const exported_automaton& a : automata) {
+    check_sorted(a.automaton->states);
+    check_events(a.automaton->forcible);
+  }
+  for (const exported_automaton& a : automata) {
     if (a.automaton->states.empty()) refuse(0, a.name + " has no states: a file needs an initial state");
     bool timers = false, vocal = false;
     for (const des_state& s : a.automaton->states) {

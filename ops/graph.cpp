@@ -130,7 +130,17 @@ void free_flat_graph(flat_graph& graph) {
   std::vector<uint8_t>().swap(graph.marked);
 }
 
+bool graph_holds(const flat_graph& graph) {
+  const std::size_t n = graph_states(graph);
+  if (n == 0) return graph.start.size() <= 1 && graph.trans.empty();
+  if (graph.start.size() != n + 1 || graph.start[0] != 0 || graph.start[n] != graph.trans.size()) return false;
+  for (std::size_t s = 0; s < n; ++s)
+    if (graph.start[s] > graph.start[s + 1]) return false;
+  return true;
+}
+
 void make_reverse_graph(const flat_graph& graph, reverse_graph& reverse) {
+  assert(graph_holds(graph));
   build_reverse(flat_view{graph}, any_label{}, false, reverse);
 }
 
@@ -144,7 +154,7 @@ void make_reverse_graph(const state_array& states, reverse_graph& reverse, const
 
 void reach_forward(const flat_graph& graph, std::vector<uint8_t>& seen,
                    const std::vector<uint8_t>* alive) {
-  assert(graph.start.size() == graph_states(graph) + 1 && seen.size() == graph_states(graph));
+  assert(graph_holds(graph) && seen.size() == graph_states(graph));
   assert(!alive || alive->size() == seen.size());
   const std::size_t n = graph_states(graph);
   if (n == 0) return;

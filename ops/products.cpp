@@ -440,6 +440,8 @@ void meet_product(const state_array& first, const state_array& second, state_arr
 }
 
 void selfloop_events(state_array& states, const event_list& labels) {
+  check_model(states);
+  check_events(labels);
   if (labels.empty()) return;
   std::vector<des_tran> merged;
   for (std::size_t i = 0; i < states.size(); ++i) {
@@ -461,6 +463,8 @@ void selfloop_events(state_array& states, const event_list& labels) {
 
 void event_difference(const event_list& a, const event_list& b, event_list& a_only,
                       event_list& b_only) {
+  check_events(a);
+  check_events(b);
   a_only.clear();
   b_only.clear();
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(a_only));
@@ -468,12 +472,15 @@ void event_difference(const event_list& a, const event_list& b, event_list& a_on
 }
 
 void event_union(event_list& list, const event_list& more) {
+  check_events(list);
   // One sorted insertion per label: forcible lists read from damaged files
   // need not be sorted, and a merge would assume they are.
   for (uint16_t e : more) insert_event(list, e);
 }
 
 void event_remove(event_list& list, const event_list& labels) {
+  check_events(list);
+  check_events(labels);
   std::erase_if(list, [&](uint16_t e) { return has_event(labels, e); });
 }
 
@@ -533,6 +540,8 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
 }
 
 bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
+  check_bounds(into);
+  check_bounds(from);
   for (const time_bound& b : from) {
     auto it = std::lower_bound(into.begin(), into.end(), b.event,
                                [](const time_bound& x, uint16_t e) { return x.event < e; });

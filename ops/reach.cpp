@@ -114,11 +114,14 @@ event_list used_events(const state_array& states) {
 }
 
 void prune_event_list(event_list& list, const event_list& used) {
+  check_events(used);
   std::erase_if(list, [&](uint16_t e) { return !has_event(used, e); });
   if (list.empty()) event_list().swap(list);
 }
 
 void prune_time_bounds(time_bound_list& bounds, const event_list& used) {
+  check_bounds(bounds);
+  check_events(used);
   std::erase_if(bounds, [&](const time_bound& b) { return !has_event(used, b.event); });
   if (bounds.empty()) time_bound_list().swap(bounds);
 }

@@ -1,6 +1,7 @@
 // The predicates behind the debug checks, and a check stopping a debug build at a function's entry.
 #include <gtest/gtest.h>
 
+#include "ops/graph.h"
 #include "ops/products.h"
 #include "store/invariants.h"
 #include "tests/test_util.h"
@@ -79,6 +80,20 @@ TEST(Invariants, ControlDataKeepForcedLabelsAfterTheDisabledOnes) {
   tds overcounted = control;
   set_vocal_field(overcounted.states[0], 5);
   EXPECT_FALSE(control_holds(overcounted));
+}
+
+TEST(Invariants, FlatGraphRowsCoverTheTransitions) {
+  flat_graph graph;
+  make_flat_graph(make_states(3, {{0, 1, 1}, {0, 3, 2}, {2, 5, 0}}), graph);
+  EXPECT_TRUE(graph_holds(graph));
+  flat_graph empty;
+  EXPECT_TRUE(graph_holds(empty));
+  flat_graph short_rows = graph;
+  short_rows.start.pop_back();
+  EXPECT_FALSE(graph_holds(short_rows));
+  flat_graph crossed = graph;
+  crossed.start[1] = 3;  // rows 0..3 and then 2..2
+  EXPECT_FALSE(graph_holds(crossed));
 }
 
 // An operand with its labels out of order is refused at the product's
