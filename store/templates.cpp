@@ -476,12 +476,18 @@ void put_automaton(std::FILE* file, const state_array& states) {
 
 std::vector<template_error> parse_template(const std::string& path, template_mode mode, tds& result) {
   result = tds{};
-  return read_template(path, mode, template_kind::ats, result.states, &result.forcible, nullptr);
+  std::vector<template_error> errors =
+      read_template(path, mode, template_kind::ats, result.states, &result.forcible, nullptr);
+  if (errors.empty()) check_tds(result);
+  return errors;
 }
 
 std::vector<template_error> parse_template(const std::string& path, template_mode mode, ads& result) {
   result = ads{};
-  return read_template(path, mode, template_kind::aas, result.states, nullptr, &result.bounds);
+  std::vector<template_error> errors =
+      read_template(path, mode, template_kind::aas, result.states, nullptr, &result.bounds);
+  if (errors.empty()) check_ads(result);
+  return errors;
 }
 
 const char* template_message(template_kind kind, int code) {
