@@ -202,6 +202,8 @@ bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& co
 }
 
 bool is_nonconflicting(const tds& first, const tds& second) {
+  check_tds(first);
+  check_tds(second);
   flat_product product;
   meet_product_flat(first.states, second.states, product);
   free_product_maps(product.maps);

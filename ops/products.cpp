@@ -502,6 +502,7 @@ void meet_tds(const tds& first, const tds& second, tds& result, product_maps& ma
   meet_product(first.states, second.states, result.states, maps, mode);
   result.forcible = first.forcible;
   prune_event_list(result.forcible, used_events(result.states));
+  check_tds(result);
 }
 
 void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
@@ -516,6 +517,7 @@ void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
   result.forcible = first.forcible;
   event_union(result.forcible, second.forcible);
+  check_tds(result);
 }
 
 comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
@@ -536,6 +538,7 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   }
   if (first.states.empty() || second.states.empty()) return comp_status::done;
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
+  check_ads(result);
   return comp_status::done;
 }
 

@@ -369,7 +369,6 @@ void make_records(ttg_builder& b, tds& result) {
 }  // namespace
 
 void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
-  check_ads(atg);
   timed_graph_within(atg, mark_default_only, SIZE_MAX, result);
 }
 
@@ -392,5 +391,6 @@ ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_
     for (const time_bound& t : atg.bounds)
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
   }
+  check_tds(result);
   return ttg_status::done;
 }
