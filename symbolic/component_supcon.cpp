@@ -947,6 +947,8 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
     for (uint16_t label : plant.forcible)
       if (label < label_count && on_result[label]) result.forcible.push_back(label);
   }
+  check_tds(result);
+  check_deterministic(result.states);
   return components_status::done;
 }
 
@@ -988,6 +990,7 @@ components_status explicit_supcon(const std::vector<const tds*>& plants,
   std::vector<int32_t> new_number;
   bfs_recode(supervisor.states, new_number);
   result = std::move(supervisor);
+  check_tds(result);
   return components_status::done;
 }
 
