@@ -16,6 +16,7 @@
 
 #include "hier/project.h"
 #include "ops/reach.h"
+#include "store/invariants.h"
 
 determinism_test is_deterministic(const state_array& states) {
   const int64_t n = static_cast<int64_t>(states.size());
@@ -86,6 +87,7 @@ bool fix_semideterminism(state_array& states, repair_mode mode, event_list& null
 
 convert_outcome convert_labels(const state_array& operand, const label_pairs& pairs,
                                state_array& result, event_list& null_labels) {
+  check_pairs(pairs);
   convert_outcome outcome;
   result.clear();
   null_labels.clear();
@@ -143,6 +145,7 @@ convert_outcome convert_tds(const tds& operand, const label_pairs& pairs, tds& r
   }
   result.forcible = operand.forcible;
   prune_event_list(result.forcible, used_events(result.states));
+  check_tds(result);
   return outcome;
 }
 

@@ -17,6 +17,7 @@
 #include "ops/minstate.h"
 #include "ops/products.h"
 #include "ops/reach.h"
+#include "store/invariants.h"
 #include "store/progress.h"
 
 namespace {
@@ -179,6 +180,7 @@ void build_projection(state_array& states, const label_set& erased) {
 }  // namespace
 
 void subset_project(state_array& states, const event_list& null_labels) {
+  check_events(null_labels);
   const std::size_t n = states.size();
   label_set erased;
   for (uint16_t e : null_labels) erased.set(e);
@@ -214,6 +216,9 @@ constexpr std::size_t pairs_below = 1000;
 }  // namespace
 
 void project_events(const event_list& null_labels, state_array& states, event_list& forcible) {
+  check_events(null_labels);
+  check_events(forcible);
+  assert(std::none_of(forcible.begin(), forcible.end(), [&](uint16_t e) { return has_event(null_labels, e); }));
   if (null_labels.empty()) {
     reach_and_minimize(states, forcible);
     return;

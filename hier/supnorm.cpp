@@ -15,6 +15,7 @@
 #include "ops/products.h"
 #include "ops/reach.h"
 #include "ops/selfloop.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ state_array meet_of(const state_array& first, const state_array& second) {
 
 tds supnorm_core(const tds& legal, const state_array& plant, const event_list& null_labels,
                  std::vector<supnorm_step>* steps) {
+  check_tds(legal);
+  check_model(plant);
+  check_events(null_labels);
   step_clock clock(steps);
   event_list none;
   const event_list plant_labels = used_events(plant);

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "ops/reach.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ redirect_outcome redirect_tran(std::vector<des_tran>& trans, uint16_t event, int
 }
 
 void vocalize_core(state_array& states, vocal_list& entries) {
+  check_model(states);
+  check_quads(entries);
   const int32_t n = static_cast<int32_t>(states.size());
   const std::size_t user_count = entries.size();
   std::vector<std::vector<quad_entry>> into(static_cast<std::size_t>(n));

@@ -10,6 +10,7 @@
 
 #include "interchange/formats.h"
 #include "interchange/reader_util.h"
+#include "store/invariants.h"
 #include "store/regular_file.h"
 
 bool format_of_file(const std::string& file_name, interchange_format& format) {
@@ -119,6 +120,7 @@ tds build_tds(const imported_automaton& a, const std::vector<uint16_t>& labels) 
   }
   for (int32_t s : a.marked) result.states[static_cast<std::size_t>(s)].status = marked_flag;
   for (uint32_t e : a.forcible) insert_event(result.forcible, labels[e]);
+  check_tds(result);
   return result;
 }
 
@@ -166,6 +168,10 @@ std::string xml_escaped(const std::string& text) {
 std::string write_interchange(interchange_format format, const std::vector<exported_automaton>& automata,
                               const std::vector<std::string>& label_names, const export_options& options,
                               std::vector<std::string>& dropped) {
+  for (const exported_automaton& a : automata) {
+    check_sorted(a.automaton->states);
+    check_events(a.automaton->forcible);
+  }
   for (const exported_automaton& a : automata) {
     if (a.automaton->states.empty()) refuse(0, a.name + " has no states: a file needs an initial state");
     bool timers = false, vocal = false;

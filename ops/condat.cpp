@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <new>
 
+#include "store/invariants.h"
+
 namespace {
 
 bool has_label(const std::vector<des_tran>& trans, uint16_t event) {
@@ -70,6 +72,8 @@ bool is_controllable(const state_array& control) {
 }
 
 condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool& controllable) {
+  check_tds(plant);
+  check_tds(supervisor);
   control = tds();
   controllable = true;
   if (!forcible_consistent(plant, supervisor)) return condat_status::inconsistent_forcible;
@@ -86,5 +90,6 @@ condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool
     control.initial = -1;
     controllable = is_controllable(control.states);
   }
+  check_control(control);
   return condat_status::done;
 }

@@ -7,6 +7,7 @@
 
 #include "ops/reach.h"
 #include "ops/supcon.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ bool has_kept_state(const state_array& states, const state_list& deleted) {
 }
 
 void drop_deleted_states(state_array& states, const state_list& deleted) {
+  check_states(deleted);
   if (deleted.empty()) return;
   // A deleted state keeps no transition, and no transition enters one.
   std::vector<uint8_t> gone(states.size(), 0);
@@ -351,6 +353,8 @@ void finish_edit(ads& automaton, int32_t, edit_log& log, int32_t new_initial, bo
 }
 
 void apply_edit_script(tds& automaton, const edit_script& script, edit_log& log) {
+  check_sorted(automaton.states);
+  check_events(automaton.forcible);
   const int32_t load_count = count_of(automaton.states);
   apply_common_stages(automaton, script, log);
   cut_side_list(automaton);
@@ -363,6 +367,8 @@ void apply_edit_script(tds& automaton, const edit_script& script, edit_log& log)
 }
 
 void apply_edit_script(ads& automaton, const edit_script& script, edit_log& log) {
+  check_sorted(automaton.states);
+  check_bounds(automaton.bounds);
   const int32_t load_count = count_of(automaton.states);
   apply_common_stages(automaton, script, log);
   cut_side_list(automaton, script.transitions_edited);

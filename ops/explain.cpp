@@ -13,6 +13,7 @@
 
 #include "ops/condat.h"
 #include "ops/reach.h"
+#include "store/invariants.h"
 #include "store/progress.h"
 
 std::string string_text(const event_string& events, std::size_t width) {
@@ -124,6 +125,8 @@ event_string path_to(const search_tree& tree, int32_t state) {
 }  // namespace
 
 supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
+  check_tds(plant);
+  check_tds(spec);
   const progress_operation operation("Explanation");
   supcon_explanation out;
   flat_product product;
@@ -302,6 +305,8 @@ supcon_explanation explain_supcon(const tds& plant, const tds& spec) {
 }
 
 bool conflict_string(const state_array& first, const state_array& second, event_string& events) {
+  check_model(first);
+  check_model(second);
   events.clear();
   flat_product product;
   meet_product_flat(first, second, product);
@@ -319,6 +324,9 @@ bool conflict_string(const state_array& first, const state_array& second, event_
 
 bool condat_culprit_of(const state_array& plant, const state_array& supervisor, const event_list& forcible,
                        condat_culprit& culprit) {
+  check_model(plant);
+  check_model(supervisor);
+  check_events(forcible);
   flat_product product;
   meet_product_flat(plant, supervisor, product);
   release_pair_to_state(product.maps);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ops/products.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -129,7 +130,17 @@ void free_flat_graph(flat_graph& graph) {
   std::vector<uint8_t>().swap(graph.marked);
 }
 
+bool graph_holds(const flat_graph& graph) {
+  const std::size_t n = graph_states(graph);
+  if (n == 0) return graph.start.size() <= 1 && graph.trans.empty();
+  if (graph.start.size() != n + 1 || graph.start[0] != 0 || graph.start[n] != graph.trans.size()) return false;
+  for (std::size_t s = 0; s < n; ++s)
+    if (graph.start[s] > graph.start[s + 1]) return false;
+  return true;
+}
+
 void make_reverse_graph(const flat_graph& graph, reverse_graph& reverse) {
+  assert(graph_holds(graph));
   build_reverse(flat_view{graph}, any_label{}, false, reverse);
 }
 
@@ -143,6 +154,8 @@ void make_reverse_graph(const state_array& states, reverse_graph& reverse, const
 
 void reach_forward(const flat_graph& graph, std::vector<uint8_t>& seen,
                    const std::vector<uint8_t>* alive) {
+  assert(graph_holds(graph) && seen.size() == graph_states(graph));
+  assert(!alive || alive->size() == seen.size());
   const std::size_t n = graph_states(graph);
   if (n == 0) return;
   spread(graph.start, [&](uint64_t k) { return graph.trans[k].target; }, n, seen, alive);
@@ -150,6 +163,8 @@ void reach_forward(const flat_graph& graph, std::vector<uint8_t>& seen,
 
 void reach_backward(const reverse_graph& reverse, std::vector<uint8_t>& seen,
                     const std::vector<uint8_t>* alive) {
+  assert(reverse.start.size() == seen.size() + 1);
+  assert(!alive || alive->size() == seen.size());
   if (reverse.start.empty()) return;
   const std::size_t n = reverse.start.size() - 1;
   spread(reverse.start, [&](uint64_t k) { return reverse.source[k]; }, n, seen, alive);
@@ -163,6 +178,7 @@ void make_keep_map(const std::vector<uint8_t>& keep, keep_map& map, int32_t& kep
 }
 
 void compact_states(state_array& states, const keep_map& keep) {
+  assert(keep.size() == states.size());
   std::size_t n = std::min(states.size(), keep.size());
   std::size_t kept = 0;
   for (std::size_t j = 0; j < n; ++j) {

@@ -21,6 +21,9 @@ struct flat_graph {
   std::vector<uint8_t> marked;
 };
 inline std::size_t graph_states(const flat_graph& graph) { return graph.marked.size(); }
+// The shape above: row starts ascending from 0 to the transition count (all
+// lists empty for 0 states). For the debug checks of store/invariants.h.
+bool graph_holds(const flat_graph& graph);
 
 struct reverse_graph {
   std::vector<uint64_t> start;  // state count + 1 entries

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "ops/isomorphism_search.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -185,18 +186,24 @@ bool is_state_isomorphism(const state_array& first, const state_array& second,
 }
 
 bool is_isomorphic(const tds& first, const tds& second, std::vector<int32_t>& correspondence) {
+  check_tds(first);
+  check_tds(second);
   correspondence.assign(first.states.size(), -1);
   if (first.forcible != second.forcible) return false;
   return isomorphic_states(first.states, second.states, correspondence);
 }
 
 bool is_isomorphic(const ads& first, const ads& second, std::vector<int32_t>& correspondence) {
+  check_ads(first);
+  check_ads(second);
   correspondence.assign(first.states.size(), -1);
   if (!same_bounds(first.bounds, second.bounds)) return false;
   return isomorphic_states(first.states, second.states, correspondence);
 }
 
 bool is_nonconflicting(const tds& first, const tds& second) {
+  check_tds(first);
+  check_tds(second);
   flat_product product;
   meet_product_flat(first.states, second.states, product);
   free_product_maps(product.maps);

@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "ops/isomorph.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ struct choice {
 
 bool find_isomorphism(const state_array& first, const state_array& second,
                       std::vector<int32_t>& correspondence) {
+  assert(targets_in_range(first) && targets_in_range(second));
   correspondence.clear();
   if (first.size() != second.size()) return false;
   if (first.empty()) return true;

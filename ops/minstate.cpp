@@ -23,6 +23,7 @@
 #include <limits>
 #include <new>
 
+#include "store/invariants.h"
 #include "store/progress.h"
 
 namespace {
@@ -136,6 +137,7 @@ void sort_by_digit(std::vector<int32_t>& items, std::vector<int32_t>& scratch, D
 }  // namespace
 
 int32_t state_classes(const state_array& states, std::vector<int32_t>& class_of) {
+  assert(targets_in_range(states));
   const std::size_t n = states.size();
   class_of.clear();
   if (n == 0) return 0;

@@ -17,9 +17,13 @@
 #include <vector>
 
 #include "ops/graph.h"
+#include "store/invariants.h"
 
 mutex_counts mutex_exclude(state_array& product, const event_list& forcible,
                            const product_maps& maps, const pair_list& excluded) {
+  check_model(product);
+  check_events(forcible);
+  assert(maps.state_to_pair.size() == product.size());
   mutex_counts counts;
   const std::size_t n = product.size();
   if (n == 0 || excluded.empty()) return counts;

@@ -31,6 +31,7 @@
 #include <sys/mman.h>
 
 #include "ops/reach.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -403,6 +404,8 @@ void start_product(const state_array& first, const state_array& second, product_
 
 void meet_product_flat(const state_array& first, const state_array& second,
                        flat_product& product, pair_map_mode mode) {
+  check_model(first);
+  check_model(second);
   free_flat_product(product);
   start_product(first, second, product.maps);
   if (first.empty() || second.empty()) return;
@@ -412,6 +415,8 @@ void meet_product_flat(const state_array& first, const state_array& second,
 
 void meet_product_maps(const state_array& first, const state_array& second, product_maps& maps,
                        product_tally& tally, pair_map_mode mode) {
+  check_model(first);
+  check_model(second);
   start_product(first, second, maps);
   tally.transitions = 0;
   tally.labels.assign(label_space, 0);
@@ -422,6 +427,8 @@ void meet_product_maps(const state_array& first, const state_array& second, prod
 
 void meet_product(const state_array& first, const state_array& second, state_array& product,
                   product_maps& maps, pair_map_mode mode) {
+  check_model(first);
+  check_model(second);
   free_states(product);
   start_product(first, second, maps);
   if (first.empty() || second.empty()) return;
@@ -433,6 +440,8 @@ void meet_product(const state_array& first, const state_array& second, state_arr
 }
 
 void selfloop_events(state_array& states, const event_list& labels) {
+  check_model(states);
+  check_events(labels);
   if (labels.empty()) return;
   std::vector<des_tran> merged;
   for (std::size_t i = 0; i < states.size(); ++i) {
@@ -454,6 +463,8 @@ void selfloop_events(state_array& states, const event_list& labels) {
 
 void event_difference(const event_list& a, const event_list& b, event_list& a_only,
                       event_list& b_only) {
+  check_events(a);
+  check_events(b);
   a_only.clear();
   b_only.clear();
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(a_only));
@@ -461,12 +472,15 @@ void event_difference(const event_list& a, const event_list& b, event_list& a_on
 }
 
 void event_union(event_list& list, const event_list& more) {
+  check_events(list);
   // One sorted insertion per label: forcible lists read from damaged files
   // need not be sorted, and a merge would assume they are.
   for (uint16_t e : more) insert_event(list, e);
 }
 
 void event_remove(event_list& list, const event_list& labels) {
+  check_events(list);
+  check_events(labels);
   std::erase_if(list, [&](uint16_t e) { return has_event(labels, e); });
 }
 
@@ -481,15 +495,20 @@ bool forcible_consistent(const ads& first, const ads& second) {
 
 void meet_tds(const tds& first, const tds& second, tds& result, product_maps& maps,
               pair_map_mode mode) {
+  check_tds(first);
+  check_tds(second);
   result.initial = first.initial;  // results keep the first operand's initial word
   result.forcible.clear();
   meet_product(first.states, second.states, result.states, maps, mode);
   result.forcible = first.forcible;
   prune_event_list(result.forcible, used_events(result.states));
+  check_tds(result);
 }
 
 void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
                   pair_map_mode mode) {
+  check_tds(first);
+  check_tds(second);
   result.initial = first.initial;
   result.forcible.clear();
   free_states(result.states);
@@ -498,10 +517,13 @@ void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
   result.forcible = first.forcible;
   event_union(result.forcible, second.forcible);
+  check_tds(result);
 }
 
 comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
                          pair_map_mode mode) {
+  check_ads(first);
+  check_ads(second);
   result.initial = first.initial;
   result.bounds.clear();
   free_states(result.states);
@@ -516,10 +538,13 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   }
   if (first.states.empty() || second.states.empty()) return comp_status::done;
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
+  check_ads(result);
   return comp_status::done;
 }
 
 bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
+  check_bounds(into);
+  check_bounds(from);
   for (const time_bound& b : from) {
     auto it = std::lower_bound(into.begin(), into.end(), b.event,
                                [](const time_bound& x, uint16_t e) { return x.event < e; });

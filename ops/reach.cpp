@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+#include "store/invariants.h"
+
 namespace {
 
 inline bool in_range(int32_t target, std::size_t n) {
@@ -112,22 +114,29 @@ event_list used_events(const state_array& states) {
 }
 
 void prune_event_list(event_list& list, const event_list& used) {
+  check_events(used);
   std::erase_if(list, [&](uint16_t e) { return !has_event(used, e); });
   if (list.empty()) event_list().swap(list);
 }
 
 void prune_time_bounds(time_bound_list& bounds, const event_list& used) {
+  check_bounds(bounds);
+  check_events(used);
   std::erase_if(bounds, [&](const time_bound& b) { return !has_event(used, b.event); });
   if (bounds.empty()) time_bound_list().swap(bounds);
 }
 
 bool reach_states(state_array& states, std::vector<int64_t>* state_to_pair) {
+  check_model(states);
+  assert(!state_to_pair || state_to_pair->size() == states.size());
   if (states.empty()) return false;
   mark_from_initial(states);
   return cut_to_flagged(states, reached_flag, state_to_pair);
 }
 
 bool trim_states(state_array& states, std::vector<int64_t>* state_to_pair) {
+  check_model(states);
+  assert(!state_to_pair || state_to_pair->size() == states.size());
   if (states.empty()) return false;
   mark_from_initial(states);
   mark_coreachable(states);
@@ -159,6 +168,7 @@ bool trim_ads(state_array& states, time_bound_list& bounds) {
 }
 
 void bfs_recode(state_array& states, std::vector<int32_t>& new_number) {
+  check_model(states);
   std::size_t n = states.size();
   new_number.clear();
   if (n == 0) return;

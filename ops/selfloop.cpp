@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ops/reach.h"
+#include "store/invariants.h"
 
 event_list state_labels(const des_state& state) {
   event_list labels;
@@ -38,6 +39,7 @@ void lacking(const event_list& all, const std::vector<des_tran>& trans, event_li
 }  // namespace
 
 void complement_des(state_array& states, const event_list& auxiliary) {
+  check_model(states);
   event_list labels = used_events(states);
   for (uint16_t e : auxiliary) insert_event(labels, e);
 

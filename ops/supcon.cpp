@@ -24,6 +24,7 @@
 #include <limits>
 #include <new>
 
+#include "store/invariants.h"
 #include "store/progress.h"
 
 namespace {
@@ -383,6 +384,8 @@ void copy_timer_data(state_array& product, const state_array& plant,
 
 supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_counts* counts,
                      pair_map_mode mode) {
+  check_tds(plant);
+  check_tds(spec);
   if (!forcible_consistent(plant, spec)) return supcon_status::inconsistent_forcible;
   const progress_operation operation("Supcon");
   result = tds();
@@ -502,5 +505,6 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
   }
   if (!plant.states.empty() && plant.states[0].has_origin) copy_timer_data(result.states, plant.states, codes);
   result.forcible = std::move(forcible);
+  check_tds(result);
   return supcon_status::done;
 }

@@ -20,6 +20,7 @@
 #include <new>
 
 #include "ops/products.h"
+#include "store/invariants.h"
 #include "store/progress.h"
 
 namespace {
@@ -372,6 +373,7 @@ void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
 }
 
 ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result) {
+  check_ads(atg);
   result = tds();
   if (atg.states.empty()) return ttg_status::done;
   {
@@ -389,5 +391,6 @@ ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_
     for (const time_bound& t : atg.bounds)
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
   }
+  check_tds(result);
   return ttg_status::done;
 }

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "ops/supcon.h"
+#include "store/invariants.h"
 #include "store/progress.h"
 
 namespace {
@@ -174,6 +175,9 @@ void check_supremal(const flat_product& loop, const state_array& loop_states, co
 }  // namespace
 
 verify_status verify_supervisor(const tds& plant, const tds& supervisor, const tds* spec, verify_report& report) {
+  check_tds(plant);
+  check_tds(supervisor);
+  if (spec) check_tds(*spec);
   const progress_operation operation("Verify");
   report = verify_report();
   report.with_spec = spec != nullptr;

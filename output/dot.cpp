@@ -1,6 +1,8 @@
 // Dot descriptions.
 #include "output/dot.h"
 
+#include "store/invariants.h"
+
 namespace {
 
 // The label that dot shows as an empty edge label.
@@ -46,6 +48,7 @@ std::string dot_edge_label(diagram_kind kind, unsigned event, unsigned target_vo
 
 bool write_dot_file(std::FILE* file, const std::string& name, const state_array& states,
                     diagram_kind kind, const std::tm& when) {
+  check_sorted(states);
   std::fputs("digraph finite_state_machine {\n", file);
   std::fputs("graph [label = \"", file);
   std::fputs(kind == diagram_kind::atg ? "\\n\\nATG of TDES " : "\\n\\nTTG of TDES ", file);

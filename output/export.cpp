@@ -1,6 +1,8 @@
 // Graph-viewer exports.
 #include "output/export.h"
 
+#include "store/invariants.h"
+
 namespace {
 
 // GB writes its label nodes in batches of this many per command line.
@@ -28,6 +30,7 @@ bool written(std::FILE* file) { return std::ferror(file) == 0; }
 }  // namespace
 
 bool export_davinci(std::FILE* file, const state_array& states) {
+  check_sorted(states);
   std::fputs("menu(file(new))\n", file);
   if (states.empty()) return written(file);
   write_state_nodes(file, states);
@@ -40,6 +43,7 @@ bool export_davinci(std::FILE* file, const state_array& states) {
 }
 
 bool export_davinci_labelled(std::FILE* file, const state_array& states) {
+  check_sorted(states);
   std::fputs("menu(file(new))\n", file);
   if (states.empty()) return written(file);
   write_state_nodes(file, states);
@@ -73,6 +77,7 @@ bool export_davinci_labelled(std::FILE* file, const state_array& states) {
 }
 
 bool export_gml(std::FILE* file, const state_array& states) {
+  check_sorted(states);
   std::fputs("graph [\nVendor \"VORK\"\ndirected 1\n", file);
   for (std::size_t s = 0; s < states.size(); ++s) {
     const bool marked = is_marked(states[s]);
@@ -90,6 +95,7 @@ bool export_gml(std::FILE* file, const state_array& states) {
 }
 
 bool export_node_edge_list(std::FILE* file, const state_array& states) {
+  check_sorted(states);
   for (std::size_t s = 0; s < states.size(); ++s)
     std::fprintf(file, "(%ld) () %ld node\n", static_cast<long>(s), static_cast<long>(s));
   for (std::size_t s = 0; s < states.size(); ++s)

@@ -3,6 +3,8 @@
 
 #include <cstdarg>
 
+#include "store/invariants.h"
+
 namespace {
 
 // Marker states and forcible labels: seven to a line; the break after the
@@ -168,6 +170,8 @@ event_list forcible_bound_events(const time_bound_list& bounds) {
 }
 
 bool write_text_listing(std::FILE* file, const std::string& name, const tds& automaton) {
+  check_sorted(automaton.states);
+  check_events(automaton.forcible);
   writer out{file};
   write_head(out, name, automaton.states, automaton.initial);
   write_markers(out, automaton.states);
@@ -179,6 +183,8 @@ bool write_text_listing(std::FILE* file, const std::string& name, const tds& aut
 }
 
 bool write_text_listing(std::FILE* file, const std::string& name, const ads& automaton) {
+  check_sorted(automaton.states);
+  check_bounds(automaton.bounds);
   writer out{file};
   write_head(out, name, automaton.states, automaton.initial);
   write_markers(out, automaton.states);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "output/listing.h"
+#include "store/invariants.h"
 
 namespace {
 
@@ -366,6 +367,8 @@ bool write_ps_prolog(std::FILE* file, std::time_t when) {
 
 bool write_ps_listing(std::FILE* file, const std::string& name, const tds& automaton,
                       std::time_t when) {
+  check_sorted(automaton.states);
+  check_events(automaton.forcible);
   ps_body body{file};
   start_listing(body, name, when);
   write_head(body, name, automaton.states);
@@ -378,6 +381,8 @@ bool write_ps_listing(std::FILE* file, const std::string& name, const tds& autom
 
 bool write_ps_listing(std::FILE* file, const std::string& name, const ads& automaton,
                       std::time_t when) {
+  check_sorted(automaton.states);
+  check_bounds(automaton.bounds);
   ps_body body{file};
   start_listing(body, name, when);
   write_head(body, name, automaton.states);

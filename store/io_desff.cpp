@@ -12,6 +12,7 @@
 #include "store/messages.h"
 
 #include "store/atomic_file.h"
+#include "store/invariants.h"
 #include "store/regular_file.h"
 
 #include <algorithm>
@@ -763,6 +764,11 @@ int read_tds(tds& automaton, int32_t& code, const std::string& base) {
   event_list().swap(automaton.forcible);
   int got = read_file(automaton, code, extension_path(base, code, ".TDS"), read_tds_blocks);
   if (!got) event_list().swap(automaton.forcible);
+  // What the reader delivers is sorted, control data's forced part aside.
+  if (got && code != -1) {
+    check_sorted(automaton.states);
+    check_events(automaton.forcible);
+  }
   return got;
 }
 
@@ -770,6 +776,10 @@ int read_ads(ads& automaton, int32_t& code, const std::string& base) {
   time_bound_list().swap(automaton.bounds);
   int got = read_file(automaton, code, extension_path(base, code, ".ADS"), read_ads_blocks);
   if (!got) time_bound_list().swap(automaton.bounds);
+  if (got) {
+    check_sorted(automaton.states);
+    check_bounds(automaton.bounds);
+  }
   return got;
 }
 

@@ -17,6 +17,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "store/invariants.h"
+
 namespace {
 
 // Buffer of one line piece: at most 254 characters per read and the zero.
@@ -474,12 +476,18 @@ void put_automaton(std::FILE* file, const state_array& states) {
 
 std::vector<template_error> parse_template(const std::string& path, template_mode mode, tds& result) {
   result = tds{};
-  return read_template(path, mode, template_kind::ats, result.states, &result.forcible, nullptr);
+  std::vector<template_error> errors =
+      read_template(path, mode, template_kind::ats, result.states, &result.forcible, nullptr);
+  if (errors.empty()) check_tds(result);
+  return errors;
 }
 
 std::vector<template_error> parse_template(const std::string& path, template_mode mode, ads& result) {
   result = ads{};
-  return read_template(path, mode, template_kind::aas, result.states, nullptr, &result.bounds);
+  std::vector<template_error> errors =
+      read_template(path, mode, template_kind::aas, result.states, nullptr, &result.bounds);
+  if (errors.empty()) check_ads(result);
+  return errors;
 }
 
 const char* template_message(template_kind kind, int code) {
@@ -527,6 +535,8 @@ bool write_template(template_kind kind, std::FILE* file, const std::string& name
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const tds& automaton) {
+  check_sorted(automaton.states);
+  check_events(automaton.forcible);
   if (!file) return false;
   put_head(file, "# VORK ATS auto-generated", name);
   put_automaton(file, automaton.states);
@@ -541,6 +551,8 @@ bool write_auto_template(std::FILE* file, const std::string& name, const tds& au
 }
 
 bool write_auto_template(std::FILE* file, const std::string& name, const ads& automaton) {
+  check_sorted(automaton.states);
+  check_bounds(automaton.bounds);
   if (!file) return false;
   put_head(file, "# VORK AAS auto-generated", name);
   put_automaton(file, automaton.states);

@@ -18,6 +18,7 @@
 #include "ops/products.h"
 #include "ops/reach.h"
 #include "ops/supcon.h"
+#include "store/invariants.h"
 #include "store/progress.h"
 
 namespace {
@@ -772,10 +773,25 @@ std::vector<int> placement(const std::vector<component>& parts) {
 
 void set_default_node_limit(std::size_t nodes) { default_node_limit = nodes; }
 
+namespace {
+
+// Components are deterministic automata in the model's form: the caller
+// refuses others.
+void check_components(const std::vector<const tds*>& plants, const std::vector<const tds*>& specs) {
+  for (const std::vector<const tds*>* list : {&plants, &specs})
+    for (const tds* component : *list) {
+      check_tds(*component);
+      check_deterministic(component->states);
+    }
+}
+
+}  // namespace
+
 components_status symbolic_supcon(const std::vector<const tds*>& plants,
                                   const std::vector<const tds*>& specs,
                                   const symbolic_options& options, tds& result,
                                   component_counts& counts) {
+  check_components(plants, specs);
   const progress_operation operation("Supcon");
   result = tds();
   result.initial = plants[0]->initial;  // results keep the first operand's initial word
@@ -931,6 +947,8 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
     for (uint16_t label : plant.forcible)
       if (label < label_count && on_result[label]) result.forcible.push_back(label);
   }
+  check_tds(result);
+  check_deterministic(result.states);
   return components_status::done;
 }
 
@@ -954,6 +972,7 @@ bool fold_sync(const std::vector<const tds*>& parts, tds& product) {
 
 components_status explicit_supcon(const std::vector<const tds*>& plants,
                                   const std::vector<const tds*>& specs, tds& result) {
+  check_components(plants, specs);
   tds plant, spec;
   if (!fold_sync(plants, plant) || !fold_sync(specs, spec))
     return components_status::inconsistent_forcible;
@@ -967,6 +986,7 @@ components_status explicit_supcon(const std::vector<const tds*>& plants,
   std::vector<int32_t> new_number;
   bfs_recode(supervisor.states, new_number);
   result = std::move(supervisor);
+  check_tds(result);
   return components_status::done;
 }
 
