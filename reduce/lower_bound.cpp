@@ -80,10 +80,12 @@ struct greedy_queue {
 // state's row is done, a clear bit in it says incompatible.
 struct whole_table {
   const compat_rules& rel;
-  explicit whole_table(const compat_rules& r) : rel(r) {}
+  // Copies of the rules' sizes, read on every test: one load instead of two.
+  const std::size_t words, shared;
+  explicit whole_table(const compat_rules& r) : rel(r), words(r.words), shared(r.shared) {}
   std::vector<uint64_t> table;
   std::vector<uint8_t> done;
-  uint64_t* table_row(int32_t x) { return table.data() + static_cast<std::size_t>(x) * rel.words; }
+  uint64_t* table_row(int32_t x) { return table.data() + static_cast<std::size_t>(x) * words; }
   // The row being decided: its pairs settled without a walk are set in it
   // alone and copied into the other states' rows when it is done, in one
   // loop whose cache misses the processor overlaps (spread among the
@@ -93,7 +95,7 @@ struct whole_table {
   std::vector<int32_t> settled_here;
   bool held(int32_t x, int32_t y) const {
     if (y == current) std::swap(x, y);
-    return test_bit(table.data() + static_cast<std::size_t>(x) * rel.words, y);
+    return test_bit(table.data() + static_cast<std::size_t>(x) * words, y);
   }
   void flip_pair(int32_t x, int32_t y) {
     table_row(x)[static_cast<std::size_t>(y) >> 6] ^= uint64_t{1} << (y & 63);
@@ -154,7 +156,7 @@ struct whole_table {
 
   void fill_table(std::vector<int32_t>& count) {
     done.assign(rel.un(), 0);
-    std::vector<uint64_t> candidates(rel.words), open_states(rel.words, ~uint64_t{0});
+    std::vector<uint64_t> candidates(words), open_states(words, ~uint64_t{0});
     std::vector<int32_t> order = farthest_first(rel);
     for (std::size_t k = 0; k < order.size(); ++k) {
       // The longest phase on large supervisors: said for every row.
@@ -164,7 +166,7 @@ struct whole_table {
       consistent_row(rel, a, open_states.data(), candidates.data());
       const uint64_t* row = table_row(a);
       if (rel.by_label) make_steps(a);
-      for (std::size_t w = 0; w < rel.words; ++w)
+      for (std::size_t w = 0; w < words; ++w)
         for (uint64_t m = candidates[w] & ~row[w]; m != 0; m &= m - 1) {
           const int32_t b = static_cast<int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
           if (held(a, b)) continue;  // met by a walk from an earlier b
@@ -172,7 +174,7 @@ struct whole_table {
           // only when some are open and none fails.
           bool open = false, ok = true;
           if (rel.by_label) {
-            const int32_t* next = rel.successor.data() + static_cast<std::size_t>(b) * rel.shared;
+            const int32_t* next = rel.successor.data() + static_cast<std::size_t>(b) * shared;
             for (const step& st : steps) {
               const int32_t u = st.target, v = next[st.label];
               if (v < 0 || u == v || held(u, v)) continue;
@@ -209,7 +211,7 @@ struct whole_table {
     for (int32_t x = 0; x < rel.n; ++x) {
       const uint64_t* r = table_row(x);
       int32_t c = 0;
-      for (std::size_t w = 0; w < rel.words; ++w) c += std::popcount(r[w]);
+      for (std::size_t w = 0; w < words; ++w) c += std::popcount(r[w]);
       count[x] = c;
     }
   }
