@@ -1,13 +1,13 @@
 // Supervisor reduction: the order of its steps, from the operands to the result and the lower bound.
 //
 // Each step has a module of its own, its data and invariant stated there:
-// reduce/operands.h     working copies, disabled tables, control data, E/D/T
-// reduce/plant_map.h    the spanning-tree map of supervisor into plant (T)
-// reduce/classes.h      the partition into classes
-// reduce/merge_pairs.h  merge attempts by the wait list of pairs
+// reduce/operands.h       working copies, disabled tables, control data, E/D/T
+// reduce/plant_map.h      the spanning-tree map of supervisor into plant (T)
+// reduce/classes.h        the partition into classes
+// reduce/merge_pairs.h    merge attempts by the wait list of pairs (reduce/wait_list.h)
 // reduce/merge_classes.h  merge attempts by congruence closure
-// reduce/result.h       the classes as the result automaton
-// reduce/lower_bound.h  slb, from the supervisor, T and D only
+// reduce/result.h         the classes as the result automaton
+// reduce/lower_bound.h    slb, from the supervisor, T and D only (reduce/compat_rules.h)
 #include "reduce/supreduce.h"
 
 #include <utility>
