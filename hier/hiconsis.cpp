@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "hier/vocalize.h"
+#include "ops/graph.h"
 #include "ops/minstate.h"
 #include "ops/reach.h"
 
@@ -176,27 +177,6 @@ void outconsis_core(state_array& states, event_list& forcible) {
 
 namespace {
 
-// Transitions entering each state, for the backward searches of Hiconsis;
-// the transitions do not change while fresh outputs are given.
-struct reverse_index {
-  std::vector<std::size_t> start;  // entries of state s: start[s] .. start[s + 1]
-  std::vector<in_tran> items;
-};
-
-reverse_index reverse_of(const state_array& states) {
-  reverse_index r;
-  r.start.assign(states.size() + 1, 0);
-  for (const des_state& s : states)
-    for (const des_tran& t : s.trans) ++r.start[static_cast<std::size_t>(t.target) + 1];
-  for (std::size_t s = 0; s < states.size(); ++s) r.start[s + 1] += r.start[s];
-  r.items.resize(r.start.back());
-  std::vector<std::size_t> fill(r.start.begin(), r.start.end() - 1);
-  for (std::size_t s = 0; s < states.size(); ++s)
-    for (const des_tran& t : states[s].trans)
-      r.items[fill[static_cast<std::size_t>(t.target)]++] = in_tran{static_cast<int32_t>(s), t.event};
-  return r;
-}
-
 // N of a silent state, summarized: no output, the one vocal state, or many.
 constexpr int32_t no_output = -1;
 constexpr int32_t many_outputs = -2;
@@ -205,9 +185,13 @@ constexpr int32_t many_outputs = -2;
 constexpr int32_t path_free = -1;
 constexpr int32_t path_dead = -2;
 
+// The transitions entering each state, for the backward searches; the
+// transitions do not change while fresh outputs are given, so both are built
+// once.
 struct hiconsis_work {
   state_array& states;
-  reverse_index reverse;
+  reverse_graph reverse;                 // every transition
+  reverse_graph reverse_uncontrollable;  // the uncontrollable ones
   // A vocal state is reached from here by even transitions through silent
   // states (the state itself counts when vocal).
   std::vector<uint8_t> to_output;
@@ -235,32 +219,25 @@ void compute_view(hiconsis_work& w) {
   const std::size_t n = w.states.size();
   w.to_output.assign(n, 0);
   w.single.assign(n, no_output);
-  std::vector<int32_t> queue;
-  for (std::size_t s = 0; s < n; ++s)
+  std::vector<uint8_t> silent(n, 0);
+  for (std::size_t s = 0; s < n; ++s) {
     if (is_vocal(w.states[s])) {
       w.to_output[s] = 1;
       w.single[s] = static_cast<int32_t>(s);
-      queue.push_back(static_cast<int32_t>(s));
-    }
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::size_t u = static_cast<std::size_t>(queue[head]);
-    for (std::size_t k = w.reverse.start[u]; k < w.reverse.start[u + 1]; ++k) {
-      const in_tran t = w.reverse.items[k];
-      const std::size_t s = static_cast<std::size_t>(t.source);
-      if (is_controllable(t.event) || w.to_output[s] || w.vocal(t.source)) continue;
-      w.to_output[s] = 1;
-      queue.push_back(t.source);
+    } else {
+      silent[s] = 1;
     }
   }
+  reach_backward(w.reverse_uncontrollable, w.to_output, &silent);
   // Summaries only grow (none, one, many): each silent state is queued at
   // most twice.
-  queue.clear();
+  std::vector<int32_t> queue;
   for (std::size_t v = 0; v < n; ++v)
     if (is_vocal(w.states[v])) queue.push_back(static_cast<int32_t>(v));
   for (std::size_t head = 0; head < queue.size(); ++head) {
     const std::size_t u = static_cast<std::size_t>(queue[head]);
     for (std::size_t k = w.reverse.start[u]; k < w.reverse.start[u + 1]; ++k) {
-      const int32_t s = w.reverse.items[k].source;
+      const int32_t s = w.reverse.source[k];
       if (w.vocal(s)) continue;
       if (join_output(w.single[static_cast<std::size_t>(s)], w.single[u])) queue.push_back(s);
     }
@@ -384,7 +361,11 @@ bool hiconsis_core(state_array& states, event_list& forcible) {
   }
   unsigned candidate = min_vocal_output;
 
-  hiconsis_work w{states, reverse_of(states), {}, {}, {}, {}, {}, {}, {}, 0};
+  hiconsis_work w{states, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0};
+  make_reverse_graph(states, w.reverse);
+  label_set uncontrollable;
+  for (std::size_t e = 0; e < uncontrollable.size(); e += 2) uncontrollable.set(e);
+  make_reverse_graph(states, w.reverse_uncontrollable, &uncontrollable);
   // The stamp arrays are shared by the admissible sets and the output sets:
   // each search takes a stamp of its own.
   w.admitted.assign(states.size(), 0);

@@ -11,6 +11,7 @@
 
 #include "hier/convert.h"
 #include "hier/project.h"
+#include "ops/graph.h"
 #include "ops/products.h"
 #include "ops/reach.h"
 
@@ -20,35 +21,12 @@ namespace {
 // states other than 0.
 std::vector<uint8_t> reaches_silent_mark(const state_array& states) {
   const std::size_t n = states.size();
-  auto silent_inner = [&](std::size_t s) { return s != 0 && !is_vocal(states[s]); };
-  std::vector<std::size_t> start(n + 1, 0);
-  for (std::size_t s = 0; s < n; ++s)
-    if (silent_inner(s))
-      for (const des_tran& t : states[s].trans) ++start[static_cast<std::size_t>(t.target) + 1];
-  for (std::size_t s = 0; s < n; ++s) start[s + 1] += start[s];
-  std::vector<int32_t> preds(start.back());
-  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-  for (std::size_t s = 0; s < n; ++s)
-    if (silent_inner(s))
-      for (const des_tran& t : states[s].trans)
-        preds[fill[static_cast<std::size_t>(t.target)]++] = static_cast<int32_t>(s);
-
-  std::vector<uint8_t> reaches(n, 0);
-  std::vector<int32_t> queue;
-  for (std::size_t s = 0; s < n; ++s)
-    if (silent_inner(s) && is_marked(states[s])) {
-      reaches[s] = 1;
-      queue.push_back(static_cast<int32_t>(s));
-    }
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::size_t u = static_cast<std::size_t>(queue[head]);
-    for (std::size_t k = start[u]; k < start[u + 1]; ++k) {
-      const std::size_t s = static_cast<std::size_t>(preds[k]);
-      if (reaches[s]) continue;
-      reaches[s] = 1;
-      queue.push_back(preds[k]);
-    }
-  }
+  std::vector<uint8_t> silent_inner(n, 0), reaches(n, 0);
+  for (std::size_t s = 1; s < n; ++s) silent_inner[s] = is_vocal(states[s]) ? 0 : 1;
+  for (std::size_t s = 0; s < n; ++s) reaches[s] = silent_inner[s] && is_marked(states[s]) ? 1 : 0;
+  reverse_graph reverse;
+  make_reverse_graph(states, reverse);
+  reach_backward(reverse, reaches, &silent_inner);
   return reaches;
 }
 
