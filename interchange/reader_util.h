@@ -141,3 +141,7 @@ long line_at(const std::string& text, std::size_t at);
 // The first byte that makes the text not a text (a NUL or another control
 // byte but tab, line feed, carriage return and form feed); refused there.
 void check_text(const std::string& text);
+
+// The characters of a CIF identifier, for its reader and its writer.
+inline bool cif_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool cif_ident_char(char c) { return cif_ident_start(c) || (c >= '0' && c <= '9'); }
