@@ -9,6 +9,8 @@
 #include <unordered_set>
 
 #include "interchange/formats.h"
+#include "interchange/cif_model.h"
+#include "interchange/cif_refusals.h"
 #include "interchange/reader_util.h"
 
 namespace {
@@ -100,92 +102,7 @@ struct cif_lexer {
   }
 };
 
-// --- The model as read ------------------------------------------------------------------
-
-struct event_ref {
-  std::string name;  // as written, dotted
-  long line;
-};
-
-struct cif_edge {
-  std::vector<event_ref> events;
-  std::string target;  // "" loops
-  long line;
-};
-
-struct cif_location {
-  std::string name;
-  long line;
-  bool initial = false, marked = false;
-  std::vector<cif_edge> edges;
-};
-
-struct cif_event_decl {
-  std::string name;  // its own part
-  bool controllable;
-  long line;
-};
-
-struct cif_body {
-  std::vector<cif_event_decl> events;
-  bool has_alphabet = false;
-  std::vector<event_ref> alphabet;
-  std::vector<cif_location> locations;
-  name_store names;
-  name_map location_names;  // their index in `locations`
-  bool unnamed_location = false;
-};
-
-struct cif_param {
-  std::string name;
-  int controllable;  // 1, 0, or -1 for "event" (either)
-};
-
-struct cif_definition {
-  std::string kind;
-  long line;
-  std::vector<cif_param> params;
-  cif_body body;
-};
-
-struct cif_automaton {
-  std::string name;   // full dotted name
-  std::string kind;
-  std::string scope;  // full name of the enclosing group, "" at the top
-  long line;
-  const cif_body* body;
-  std::map<std::string, std::string> bound;  // parameter -> full event name
-};
-
-struct cif_instance {
-  std::string name, scope, definition;
-  long line;
-  std::vector<event_ref> arguments;
-};
-
 std::string joined(const std::string& scope, const std::string& name) { return scope.empty() ? name : scope + "." + name; }
-
-const std::unordered_set<std::string>& refused_words() {
-  static const std::unordered_set<std::string> words = {"disc", "cont", "alg", "input", "const", "type", "enum", "func",
-                                                         "invariant", "equation", "import", "print", "printfile", "urgent",
-                                                         "initial", "marked", "monitor"};
-  return words;
-}
-
-std::string refusal_of(const std::string& word) {
-  if (word == "disc") return "discrete variables (disc) cannot be imported: only event-based automata";
-  if (word == "cont") return "continuous variables (cont) cannot be imported: only event-based automata";
-  if (word == "alg") return "algebraic variables (alg) cannot be imported: only event-based automata";
-  if (word == "input") return "input variables (input) cannot be imported: only event-based automata";
-  if (word == "const" || word == "type" || word == "enum" || word == "func") return "data (" + word + ") cannot be imported: only event-based automata";
-  if (word == "invariant") return "invariants cannot be imported: only event-based automata";
-  if (word == "equation") return "equations cannot be imported: only event-based automata";
-  if (word == "import") return "imports cannot be imported: the file must hold the whole model";
-  if (word == "urgent") return "urgent locations and edges cannot be imported";
-  if (word == "monitor") return "monitor cannot be imported: it changes the semantics";
-  if (word == "print" || word == "printfile") return "print declarations cannot be imported";
-  return "predicates (" + word + ") outside locations cannot be imported";
-}
 
 struct cif_parser {
   cif_lexer lex;
