@@ -39,7 +39,7 @@ struct measurement {
 
 bool supervisor_of(int k, tds& plant, tds& sup) {
   tds spec;
-  return build_family(k, 1, plant, spec) && supcon(plant, spec, sup) == supcon_status::done;
+  return build_family(k, 1, plant, spec) && supcon(plant, spec, sup) == core_status::done;
 }
 
 measurement run_supreduce(int k) {

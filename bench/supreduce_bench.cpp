@@ -49,7 +49,7 @@ measurement run(int k, int capacity, bool pairs, std::size_t budget) {
   measurement m;
   tds plant, spec, sup, control;
   if (!build_family(k, capacity, plant, spec)) return m;
-  if (supcon(plant, spec, sup) != supcon_status::done) return m;
+  if (supcon(plant, spec, sup) != core_status::done) return m;
   reduction_control_data(plant.states, sup.states, nullptr, control);
   reduction_graph g_plant, g_sup;
   disabled_table disabled;

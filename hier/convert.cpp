@@ -117,7 +117,7 @@ convert_outcome convert_labels(const state_array& operand, const label_pairs& pa
 
   const determinism_test test = is_deterministic(result);
   if (test.verdict == determinism::target_out_of_range) {
-    outcome.status = convert_status::target_out_of_range;
+    outcome.status = core_status::target_out_of_range;
     outcome.bad_target = test.bad_target;
   } else if (test.verdict == determinism::nondeterministic) {
     for (const des_state& state : result)
@@ -128,7 +128,7 @@ convert_outcome convert_labels(const state_array& operand, const label_pairs& pa
         }
     const std::size_t before = result.size();
     if (!fix_semideterminism(result, repair_mode::all_labels, null_labels))
-      outcome.status = convert_status::labels_exhausted;
+      outcome.status = core_status::labels_exhausted;
     outcome.repair_added = static_cast<int64_t>(result.size() - before);
   }
   return outcome;
@@ -138,7 +138,7 @@ convert_outcome convert_tds(const tds& operand, const label_pairs& pairs, tds& r
   result.initial = operand.initial;
   event_list null_labels;
   convert_outcome outcome = convert_labels(operand.states, pairs, result.states, null_labels);
-  if (outcome.status != convert_status::done) return outcome;
+  if (outcome.status != core_status::done) return outcome;
   if (!null_labels.empty()) {
     event_list no_forcible;
     project_events(null_labels, result.states, no_forcible);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "store/core_status.h"
 #include "store/model.h"
 
 // Fresh labels never reach a file (the projection erases them), so they may
@@ -48,10 +49,8 @@ bool fix_semideterminism(state_array& states, repair_mode mode, event_list& null
 // takes the new label of its first pair, labels without a pair stay.
 using label_pairs = pair_list;
 
-enum class convert_status { done, target_out_of_range, labels_exhausted };
-
 struct convert_outcome {
-  convert_status status = convert_status::done;
+  core_status status = core_status::done;
   int32_t bad_target = 0;  // for target_out_of_range
   // When the relabelling gave states a repeated label: how many states, and
   // how many states the repair appended (before the projection minimized).

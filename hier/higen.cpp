@@ -63,13 +63,13 @@ bool higen_core(state_array& states, event_list& null_labels) {
   return fix_semideterminism(states, repair_mode::keep_zero, null_labels);
 }
 
-higen_status higen_tds(tds& automaton) {
+core_status higen_tds(tds& automaton) {
   event_list null_labels;
-  if (!higen_core(automaton.states, null_labels)) return higen_status::labels_exhausted;
+  if (!higen_core(automaton.states, null_labels)) return core_status::labels_exhausted;
   // The forcible list goes as the projection leaves it: its reach cuts the
   // labels of the states it removes, and a reach that removes nothing keeps
   // the list whole, as Project does.
   event_remove(automaton.forcible, null_labels);
   project_events(null_labels, automaton.states, automaton.forcible);
-  return higen_status::done;
+  return core_status::done;
 }

@@ -6,6 +6,7 @@
 // projection.
 #pragma once
 
+#include "store/core_status.h"
 #include "store/model.h"
 
 // In place: the relabelled automaton H (same states, all silent, each
@@ -15,9 +16,7 @@
 // Throws std::bad_alloc.
 bool higen_core(state_array& states, event_list& null_labels);
 
-enum class higen_status { done, labels_exhausted };
-
 // Higen of a TDS: higen_core, then the projection by the null list
 // (reached and minimized), the forcible list as the projection leaves it.
 // Throws std::bad_alloc.
-higen_status higen_tds(tds& automaton);
+core_status higen_tds(tds& automaton);

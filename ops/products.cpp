@@ -520,7 +520,7 @@ void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
   check_tds(result);
 }
 
-comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
+core_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
                          pair_map_mode mode) {
   check_ads(first);
   check_ads(second);
@@ -534,12 +534,12 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   result.bounds = first.bounds;
   if (!merge_time_bounds(result.bounds, second.bounds)) {
     time_bound_list().swap(result.bounds);
-    return comp_status::bounds_violated;
+    return core_status::bounds_violated;
   }
-  if (first.states.empty() || second.states.empty()) return comp_status::done;
+  if (first.states.empty() || second.states.empty()) return core_status::done;
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
   check_ads(result);
-  return comp_status::done;
+  return core_status::done;
 }
 
 bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {

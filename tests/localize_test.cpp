@@ -24,7 +24,7 @@ void timed_factory(tds& plant, tds& supervisor) {
                      {0}, {11, 21});
   product_maps maps;
   sync_product(m1, m2, plant, maps);
-  ASSERT_EQ(supcon(plant, buf, supervisor), supcon_status::done);
+  ASSERT_EQ(supcon(plant, buf, supervisor), core_status::done);
 }
 
 // Tick control data the plain way, meet state by meet state.

@@ -81,7 +81,7 @@ void factory(tds& plant, tds& sup) {
   buf.states = make_states(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
   product_maps maps;
   sync_product(m1, m2, plant, maps);
-  ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
+  ASSERT_EQ(supcon(plant, buf, sup), core_status::done);
 }
 
 TEST(SupreduceRun, ReducesTheLoadedAutomataAndReleasesThem) {

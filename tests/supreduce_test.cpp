@@ -376,7 +376,7 @@ void small_factory(tds& plant, tds& supervisor) {
   tds buf = make_tds(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
   product_maps maps;
   sync_product(mach1, mach2, plant, maps);
-  ASSERT_EQ(supcon(plant, buf, supervisor), supcon_status::done);
+  ASSERT_EQ(supcon(plant, buf, supervisor), core_status::done);
 }
 
 // ------------------------------------------------------------ fixed cases
@@ -642,7 +642,7 @@ std::vector<random_case> random_cases(unsigned seed, int count) {
     c.plant.forcible = {1, 3};
     tds spec = random_tds(rng, rng.between(2, 5), labels, 55);
     spec.forcible = c.plant.forcible;
-    if (supcon(c.plant, spec, c.sup) != supcon_status::done) continue;
+    if (supcon(c.plant, spec, c.sup) != core_status::done) continue;
     if (c.sup.states.size() < 4) continue;
     out.push_back(std::move(c));
   }
