@@ -40,10 +40,11 @@ enum class repair_mode { all_labels, keep_zero };
 // to a new appended state N (j's marking, the one transition (f, g)) that j
 // enters by its next fresh label m (fresh labels count from 0 in each state,
 // skipping every label used at the start; one fresh label may serve several
-// states). Each fresh label used is inserted into `null_labels`. False when
-// a state needs a fresh label above max_fresh_label: the automaton is then
-// left part way and must not be used. Throws std::bad_alloc.
-bool fix_semideterminism(state_array& states, repair_mode mode, event_list& null_labels);
+// states). Each fresh label used is inserted into `null_labels`.
+// labels_exhausted when a state needs a fresh label above max_fresh_label:
+// the automaton is then left part way and must not be used. Throws
+// std::bad_alloc.
+core_status fix_semideterminism(state_array& states, repair_mode mode, event_list& null_labels);
 
 // Relabelling pairs (old, new), sorted by old and then new label; a label
 // takes the new label of its first pair, labels without a pair stay.

@@ -12,9 +12,9 @@
 // In place: the relabelled automaton H (same states, all silent, each
 // (label, target) once) with its marking, determinized in the mode that
 // leaves label 0 alone. `null_labels` gets 0 and the repair's fresh labels.
-// False when the repair ran out of fresh labels (H is then not to be used).
-// Throws std::bad_alloc.
-bool higen_core(state_array& states, event_list& null_labels);
+// labels_exhausted when the repair ran out of fresh labels (H is then not
+// to be used). Throws std::bad_alloc.
+core_status higen_core(state_array& states, event_list& null_labels);
 
 // Higen of a TDS: higen_core, then the projection by the null list
 // (reached and minimized), the forcible list as the projection leaves it.

@@ -532,7 +532,7 @@ core_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   // before the product is paid for; an operand of no states still brings
   // its bounds.
   result.bounds = first.bounds;
-  if (!merge_time_bounds(result.bounds, second.bounds)) {
+  if (merge_time_bounds(result.bounds, second.bounds) != core_status::done) {
     time_bound_list().swap(result.bounds);
     return core_status::bounds_violated;
   }
@@ -542,7 +542,7 @@ core_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   return core_status::done;
 }
 
-bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
+core_status merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
   check_bounds(into);
   check_bounds(from);
   for (const time_bound& b : from) {
@@ -551,12 +551,12 @@ bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
     if (it != into.end() && it->event == b.event) {
       it->lower = std::max(it->lower, b.lower);
       it->upper = std::min(it->upper, b.upper);
-      if (it->upper < it->lower) return false;
+      if (it->upper < it->lower) return core_status::bounds_violated;
       continue;
     }
     into.insert(it, b);
   }
-  return true;
+  return core_status::done;
 }
 
 void fold_step(tds& product, tds& next, fold_kind kind) {

@@ -231,9 +231,9 @@ core_status comp_product(ads& first, ads& second, ads& result, product_maps& map
 
 // Merges `from` into `into`: a shared label gets the larger lower bound and the
 // smaller upper bound (1000, infinity, yields to any finite bound); other
-// entries are inserted in label order. False, with the merge stopped there,
-// when a merged upper bound falls below its lower bound.
-bool merge_time_bounds(time_bound_list& into, const time_bound_list& from);
+// entries are inserted in label order. bounds_violated, with the merge
+// stopped there, when a merged upper bound falls below its lower bound.
+core_status merge_time_bounds(time_bound_list& into, const time_bound_list& from);
 
 // Labels on a transition of either operand (after Sync's selfloops) and on no
 // transition of the product, ascending.

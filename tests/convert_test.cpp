@@ -147,7 +147,7 @@ TEST(ConvertTest, RepairKeepsTheFirstTransitionAndAddsOneStatePerRepeat) {
   }
   states[0].status = marked_flag;
   event_list null_labels;
-  ASSERT_TRUE(fix_semideterminism(states, repair_mode::all_labels, null_labels));
+  ASSERT_EQ(fix_semideterminism(states, repair_mode::all_labels, null_labels), core_status::done);
   EXPECT_EQ(states.size(), 37u);
   EXPECT_EQ(null_labels, (event_list{0, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
   EXPECT_EQ(is_deterministic(states).verdict, determinism::deterministic);
@@ -159,10 +159,10 @@ TEST(ConvertTest, KeepZeroModeLeavesRepeatedZeroAlone) {
   state_array states = make_states(4, {{0, 0, 1}, {0, 0, 2}, {0, 12, 1}, {0, 12, 3}});
   state_array all = states;
   event_list keep_zero_null, all_null;
-  ASSERT_TRUE(fix_semideterminism(states, repair_mode::keep_zero, keep_zero_null));
+  ASSERT_EQ(fix_semideterminism(states, repair_mode::keep_zero, keep_zero_null), core_status::done);
   EXPECT_EQ(describe(states), "0:0>1 0>2 1>4 12>1 | 1:| 2:| 3:| 4:12>3 | ");
   EXPECT_EQ(keep_zero_null, (event_list{1}));
-  ASSERT_TRUE(fix_semideterminism(all, repair_mode::all_labels, all_null));
+  ASSERT_EQ(fix_semideterminism(all, repair_mode::all_labels, all_null), core_status::done);
   EXPECT_EQ(describe(all), "0:0>1 1>4 2>5 12>1 | 1:| 2:| 3:| 4:0>2 | 5:12>3 | ");
   EXPECT_EQ(all_null, (event_list{1, 2}));
 }
@@ -179,7 +179,7 @@ state_array crowded_state(int repeats) {
 TEST(ConvertTest, RefusalsInsteadOfStops) {
   event_list null_labels;
   state_array last_label_suffices = crowded_state(23);
-  EXPECT_TRUE(fix_semideterminism(last_label_suffices, repair_mode::all_labels, null_labels));
+  EXPECT_EQ(fix_semideterminism(last_label_suffices, repair_mode::all_labels, null_labels), core_status::done);
   EXPECT_EQ(null_labels.back(), 1022);
 
   state_array result;

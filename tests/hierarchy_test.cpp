@@ -262,7 +262,7 @@ TEST(HigenTest, EdgeCases) {
   state_array marking = make_states(3, {{0, 1, 1}, {1, 2, 2}}, {2});
   set_outputs(marking, {{1, 10}});
   event_list null_labels;
-  ASSERT_TRUE(higen_core(marking, null_labels));
+  ASSERT_EQ(higen_core(marking, null_labels), core_status::done);
   EXPECT_EQ(vocal_text(marking), "0:10>1 | 1*:0>2 | 2*:| ");
   EXPECT_EQ(null_labels, (event_list{0}));
 }
