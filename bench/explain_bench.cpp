@@ -51,7 +51,7 @@ measurement run_phase(int k, int capacity, phase which) {
   } else {
     verify_report report;
     const bool done = verify_supervisor(plant, sup, which == verify_spec_phase ? &spec : nullptr, report) ==
-                      verify_status::done;
+                      core_status::done;
     m.kept = static_cast<int64_t>(sup.states.size());
     m.ok = done && report.all_hold();
   }

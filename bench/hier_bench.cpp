@@ -93,11 +93,11 @@ int main(int argc, char** argv) {
   tds high;
   high.states = std::move(states);
   start = std::chrono::steady_clock::now();
-  const higen_status status = higen_tds(high);
+  const core_status status = higen_tds(high);
   const double higen_time = seconds_since(start);
   std::printf("higen:     %8.3f s  %zu states, %ld transitions%s\n", higen_time,
               high.states.size(), count_transitions(high.states),
-              status == higen_status::done ? "" : ", refused");
+              status == core_status::done ? "" : ", refused");
   std::printf("chain:     %8.3f s\n", vocalize_time + outconsis_time + hiconsis_time + higen_time);
   return 0;
 }

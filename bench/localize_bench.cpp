@@ -34,12 +34,13 @@ struct measurement {
   int64_t event_states = 0;
   int64_t tick_states = 0;
   double seconds = 0;
-  int code = -100;
+  core_status status = core_status::empty_operand;  // until the reductions have run
+  bool same = false;  // by pairs: all results agree
 };
 
 bool supervisor_of(int k, tds& plant, tds& sup) {
   tds spec;
-  return build_family(k, 1, plant, spec) && supcon(plant, spec, sup) == supcon_status::done;
+  return build_family(k, 1, plant, spec) && supcon(plant, spec, sup) == core_status::done;
 }
 
 measurement run_supreduce(int k) {
@@ -50,12 +51,13 @@ measurement run_supreduce(int k) {
   reduction_graph g_plant, g_sup;
   disabled_table disabled;
   make_disabled_table(control.states, static_cast<int32_t>(sup.states.size()), disabled);
-  if (!make_reduction_graph(plant.states, true, g_plant) || !make_reduction_graph(sup.states, false, g_sup))
+  if (make_reduction_graph(plant.states, true, g_plant) != core_status::done ||
+      make_reduction_graph(sup.states, false, g_sup) != core_status::done)
     return m;
   m.supervisor = static_cast<int64_t>(sup.states.size());
   const auto begin = std::chrono::steady_clock::now();
   reduction out;
-  m.code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, out);
+  m.status = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, out);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   m.event_states = out.result_states;
   return m;
@@ -72,13 +74,13 @@ measurement run_localize(int k, int machine_index) {
   localize_outcome outcome;
   localize_controllers(plant, sup, event_control, tick_control, outcome);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  m.code = outcome.event_code != reduce_done ? outcome.event_code : outcome.tick_code;
+  m.status = outcome.event_status != core_status::done ? outcome.event_status : outcome.tick_status;
   m.event_states = static_cast<int64_t>(outcome.event_controller.states.size());
   m.tick_states = static_cast<int64_t>(outcome.tick_controller.states.size());
   return m;
 }
 
-// Both reductions by classes and by pairs: 1 when all results agree.
+// Both reductions by classes and by pairs.
 measurement run_pairs(int k, int machine_index) {
   measurement m;
   tds plant, sup, event_control, tick_control;
@@ -86,20 +88,21 @@ measurement run_pairs(int k, int machine_index) {
   localize_control_data(plant, sup, event_list{start_label(machine_index)}, event_control, tick_control);
   m.supervisor = static_cast<int64_t>(sup.states.size());
   reduction_graph g_plant, g_sup;
-  if (make_reduction_operands(plant.states, sup.states, g_plant, g_sup) != reduce_done) return m;
+  int failure_code = 0;
+  if (make_reduction_operands(plant.states, sup.states, g_plant, g_sup, failure_code) != core_status::done) return m;
   bool same = true;
   for (const tds* control : {&event_control, &tick_control}) {
     disabled_table disabled;
     make_disabled_table(control->states, g_sup.states, disabled);
     reduction by_classes, by_pairs;
-    const int code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::localize, by_classes);
+    const core_status status = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::localize, by_classes);
     const auto begin = std::chrono::steady_clock::now();
     same = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::localize, by_pairs,
-                             wait_membership::automatic, merge_method::pairs) == code &&
+                             wait_membership::automatic, merge_method::pairs) == status &&
            same && same_reduction(by_classes, by_pairs);
     m.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
-  m.code = same ? 1 : 0;
+  m.same = same;
   return m;
 }
 
@@ -129,15 +132,15 @@ int main(int argc, char** argv) {
                 s.seconds, l.seconds, static_cast<long long>(l.event_states),
                 static_cast<long long>(l.tick_states), s.seconds > 0 ? l.seconds / s.seconds : 0.0);
     std::fflush(stdout);
-    all_ok = all_ok && s.code == reduce_done && l.code == reduce_done;
+    all_ok = all_ok && s.status == core_status::done && l.status == core_status::done;
     if (pairs) {
       measurement p;
       if (!run_in_child([&] { return run_pairs(k, machine_index); }, p)) {
         std::printf("%3d  child failed\n", k);
         return 1;
       }
-      std::printf("    by pairs: %.3f s, results %s\n", p.seconds, p.code == 1 ? "identical" : "DIFFERENT");
-      all_ok = all_ok && p.code == 1;
+      std::printf("    by pairs: %.3f s, results %s\n", p.seconds, p.same ? "identical" : "DIFFERENT");
+      all_ok = all_ok && p.same;
     }
   }
   return all_ok ? 0 : 1;

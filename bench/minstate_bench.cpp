@@ -72,7 +72,7 @@ measurement run_case(int k, int capacity, bench_case which) {
   tds plant, spec, operand;
   if (!build_family(k, capacity, plant, spec)) return m;
   if (which == supervisor_case) {
-    if (supcon(plant, spec, operand) != supcon_status::done) return m;
+    if (supcon(plant, spec, operand) != core_status::done) return m;
   } else if (which == doubled_case) {
     product_maps maps;
     meet_product(plant.states, spec.states, operand.states, maps);

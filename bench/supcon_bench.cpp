@@ -64,7 +64,7 @@ measurement run_phase(int k, int capacity, phase which) {
     sync_product(plant, spec, result, maps);
     done = true;
   } else {
-    done = supcon(plant, spec, result, &counts) == supcon_status::done;
+    done = supcon(plant, spec, result, &counts) == core_status::done;
   }
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   m.cpu = cpu_seconds() - cpu_begin;

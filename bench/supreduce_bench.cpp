@@ -40,7 +40,7 @@ struct measurement {
   double seconds = 0;
   double cpu = 0;
   double peak = 0;
-  int code = -100;
+  core_status status = core_status::empty_operand;  // until the reduction has run
   double pairs_seconds = 0;
   int same = -1;  // by pairs: 1 when the result is the same
 };
@@ -49,19 +49,20 @@ measurement run(int k, int capacity, bool pairs, std::size_t budget) {
   measurement m;
   tds plant, spec, sup, control;
   if (!build_family(k, capacity, plant, spec)) return m;
-  if (supcon(plant, spec, sup) != supcon_status::done) return m;
+  if (supcon(plant, spec, sup) != core_status::done) return m;
   reduction_control_data(plant.states, sup.states, nullptr, control);
   reduction_graph g_plant, g_sup;
   disabled_table disabled;
   make_disabled_table(control.states, static_cast<int32_t>(sup.states.size()), disabled);
-  if (!make_reduction_graph(plant.states, true, g_plant) || !make_reduction_graph(sup.states, false, g_sup))
+  if (make_reduction_graph(plant.states, true, g_plant) != core_status::done ||
+      make_reduction_graph(sup.states, false, g_sup) != core_status::done)
     return m;
   m.supervisor = static_cast<int64_t>(sup.states.size());
   double cpu_begin = cpu_seconds();
   auto begin = std::chrono::steady_clock::now();
   reduction out;
-  m.code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, out, wait_membership::automatic,
-                             merge_method::automatic, budget);
+  m.status = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, out, wait_membership::automatic,
+                               merge_method::automatic, budget);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   m.cpu = cpu_seconds() - cpu_begin;
   m.peak = peak_mb();
@@ -72,10 +73,10 @@ measurement run(int k, int capacity, bool pairs, std::size_t budget) {
   if (pairs) {
     reduction by_pairs;
     begin = std::chrono::steady_clock::now();
-    const int code = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, by_pairs,
-                                       wait_membership::automatic, merge_method::pairs);
+    const core_status status = reduce_supervisor(g_plant, g_sup, disabled, reduce_mode::supreduce, by_pairs,
+                                                 wait_membership::automatic, merge_method::pairs);
     m.pairs_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    m.same = code == m.code && same_reduction(out, by_pairs) ? 1 : 0;
+    m.same = status == m.status && same_reduction(out, by_pairs) ? 1 : 0;
   }
   return m;
 }
@@ -118,10 +119,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%3d %3d %11lld %8lld %5ld %10.6f %8.3f %8.3f %8.1f %d\n", k, capacity,
                 static_cast<long long>(m.supervisor), static_cast<long long>(m.result), m.slb,
-                m.ratio, m.seconds, m.cpu, m.peak, m.code);
+                m.ratio, m.seconds, m.cpu, m.peak, static_cast<int>(m.status));
     if (pairs) std::printf("    by pairs: %.3f s, %s\n", m.pairs_seconds, m.same == 1 ? "same result" : "DIFFERENT");
     std::fflush(stdout);
-    all_ok = all_ok && m.code == reduce_done && m.same != 0;
+    all_ok = all_ok && m.status == core_status::done && m.same != 0;
   }
   return all_ok ? 0 : 1;
 }

@@ -109,14 +109,14 @@ measurement run_family(int k, int capacity) {
   const auto begin = std::chrono::steady_clock::now();
   tds result;
   component_counts counts;
-  const components_status status =
+  const core_status status =
       symbolic_supcon(pointers(f.plants), pointers(f.specs), symbolic_options(), result, counts);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   m.cpu = cpu_seconds() - cpu_begin;
   m.peak = peak_mb();
   std::snprintf(m.states, sizeof m.states, "%s", big_text(counts.states).c_str());
   std::snprintf(m.transitions, sizeof m.transitions, "%s", big_text(counts.transitions).c_str());
-  m.ok = status == components_status::done && big_equal(counts.states, closed_form(k, capacity));
+  m.ok = status == core_status::done && big_equal(counts.states, closed_form(k, capacity));
   if (k == 20 && capacity == 1) m.ok = m.ok && big_text(counts.transitions) == "21695547384";
   if (counts.built) m.ok = m.ok && big_equal(counts.states, big_from(result.states.size())) &&
                            big_equal(counts.transitions, big_from(count_transitions(result.states)));
@@ -141,17 +141,17 @@ measurement run_timed(int k) {
   tds symbolic, explicit_result;
   component_counts counts;
   const auto begin = std::chrono::steady_clock::now();
-  const components_status status =
+  const core_status status =
       symbolic_supcon(pointers(f.plants), pointers(f.specs), symbolic_options(), symbolic, counts);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   const auto explicit_begin = std::chrono::steady_clock::now();
-  const components_status explicit_status = explicit_supcon(pointers(f.plants), pointers(f.specs), explicit_result);
+  const core_status explicit_status = explicit_supcon(pointers(f.plants), pointers(f.specs), explicit_result);
   m.cpu = std::chrono::duration<double>(std::chrono::steady_clock::now() - explicit_begin).count();
   m.peak = peak_mb();
   std::snprintf(m.states, sizeof m.states, "%s", big_text(counts.states).c_str());
   std::snprintf(m.transitions, sizeof m.transitions, "%s", big_text(counts.transitions).c_str());
   const std::string base = "/tmp/symbolic_bench_" + std::to_string(getpid());
-  m.ok = status == components_status::done && explicit_status == components_status::done &&
+  m.ok = status == core_status::done && explicit_status == core_status::done &&
          file_bytes(symbolic, base + "_s") == file_bytes(explicit_result, base + "_e");
   return m;
 }

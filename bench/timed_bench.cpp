@@ -60,7 +60,7 @@ bool plant_atg(int k, ads& plant) {
   for (int i = 2; i <= k; ++i) {
     ads next, m = machine(i);
     product_maps maps;
-    if (comp_product(plant, m, next, maps) != comp_status::done) return false;
+    if (comp_product(plant, m, next, maps) != core_status::done) return false;
     plant = std::move(next);
   }
   return true;
@@ -119,7 +119,7 @@ measurement run_phase(int k, phase which) {
     cpu_begin = cpu_seconds();
     begin = std::chrono::steady_clock::now();
     supcon_counts counts;
-    m.ok = supcon(ttg, spec, result, &counts) == supcon_status::done && !result.states.empty();
+    m.ok = supcon(ttg, spec, result, &counts) == core_status::done && !result.states.empty();
     m.explored = counts.product_states;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     m.cpu = cpu_seconds() - cpu_begin;

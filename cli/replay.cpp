@@ -747,8 +747,8 @@ bool marking_answer(const replay_step& step, bool check, bool made_last, const s
     // An unreadable operand is left to the command, which says why.
     if (read_ads(atg, code, slot_base(slot_for(step.words[1], ".ADS"))) != 1) return;
     tds only_default, every;
-    if (timed_graph_within(atg, true, most_file_states, only_default) == ttg_status::too_large ||
-        timed_graph_within(atg, false, most_file_states, every) == ttg_status::too_large ||
+    if (timed_graph_within(atg, true, most_file_states, only_default) == core_status::too_large ||
+        timed_graph_within(atg, false, most_file_states, every) == core_status::too_large ||
         same_marking(only_default, every))
       return;
     tds made;

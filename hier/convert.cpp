@@ -37,7 +37,7 @@ determinism_test is_deterministic(const state_array& states) {
   return test;
 }
 
-bool fix_semideterminism(state_array& states, repair_mode mode, event_list& null_labels) {
+core_status fix_semideterminism(state_array& states, repair_mode mode, event_list& null_labels) {
   std::vector<bool> used(label_space, false);
   for (uint16_t e : used_events(states)) used[e] = true;
   // Only the operand's states can hold repeated labels: appended states get
@@ -67,7 +67,7 @@ bool fix_semideterminism(state_array& states, repair_mode mode, event_list& null
         continue;
       }
       while (m <= max_fresh_label && used[m]) ++m;
-      if (m > max_fresh_label) return false;
+      if (m > max_fresh_label) return core_status::labels_exhausted;
       const int32_t added = static_cast<int32_t>(states.size());
       des_state appended;
       appended.status = marking;
@@ -82,7 +82,7 @@ bool fix_semideterminism(state_array& states, repair_mode mode, event_list& null
     std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), std::back_inserter(rebuilt),
                tran_less);
   }
-  return true;
+  return core_status::done;
 }
 
 convert_outcome convert_labels(const state_array& operand, const label_pairs& pairs,
@@ -117,7 +117,7 @@ convert_outcome convert_labels(const state_array& operand, const label_pairs& pa
 
   const determinism_test test = is_deterministic(result);
   if (test.verdict == determinism::target_out_of_range) {
-    outcome.status = convert_status::target_out_of_range;
+    outcome.status = core_status::target_out_of_range;
     outcome.bad_target = test.bad_target;
   } else if (test.verdict == determinism::nondeterministic) {
     for (const des_state& state : result)
@@ -127,8 +127,8 @@ convert_outcome convert_labels(const state_array& operand, const label_pairs& pa
           break;
         }
     const std::size_t before = result.size();
-    if (!fix_semideterminism(result, repair_mode::all_labels, null_labels))
-      outcome.status = convert_status::labels_exhausted;
+    if (fix_semideterminism(result, repair_mode::all_labels, null_labels) != core_status::done)
+      outcome.status = core_status::labels_exhausted;
     outcome.repair_added = static_cast<int64_t>(result.size() - before);
   }
   return outcome;
@@ -138,7 +138,7 @@ convert_outcome convert_tds(const tds& operand, const label_pairs& pairs, tds& r
   result.initial = operand.initial;
   event_list null_labels;
   convert_outcome outcome = convert_labels(operand.states, pairs, result.states, null_labels);
-  if (outcome.status != convert_status::done) return outcome;
+  if (outcome.status != core_status::done) return outcome;
   if (!null_labels.empty()) {
     event_list no_forcible;
     project_events(null_labels, result.states, no_forcible);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "store/core_status.h"
 #include "store/model.h"
 
 // Fresh labels never reach a file (the projection erases them), so they may
@@ -39,19 +40,18 @@ enum class repair_mode { all_labels, keep_zero };
 // to a new appended state N (j's marking, the one transition (f, g)) that j
 // enters by its next fresh label m (fresh labels count from 0 in each state,
 // skipping every label used at the start; one fresh label may serve several
-// states). Each fresh label used is inserted into `null_labels`. False when
-// a state needs a fresh label above max_fresh_label: the automaton is then
-// left part way and must not be used. Throws std::bad_alloc.
-bool fix_semideterminism(state_array& states, repair_mode mode, event_list& null_labels);
+// states). Each fresh label used is inserted into `null_labels`.
+// labels_exhausted when a state needs a fresh label above max_fresh_label:
+// the automaton is then left part way and must not be used. Throws
+// std::bad_alloc.
+core_status fix_semideterminism(state_array& states, repair_mode mode, event_list& null_labels);
 
 // Relabelling pairs (old, new), sorted by old and then new label; a label
 // takes the new label of its first pair, labels without a pair stay.
 using label_pairs = pair_list;
 
-enum class convert_status { done, target_out_of_range, labels_exhausted };
-
 struct convert_outcome {
-  convert_status status = convert_status::done;
+  core_status status = core_status::done;
   int32_t bad_target = 0;  // for target_out_of_range
   // When the relabelling gave states a repeated label: how many states, and
   // how many states the repair appended (before the projection minimized).

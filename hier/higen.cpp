@@ -32,10 +32,10 @@ std::vector<uint8_t> reaches_silent_mark(const state_array& states) {
 
 }  // namespace
 
-bool higen_core(state_array& states, event_list& null_labels) {
+core_status higen_core(state_array& states, event_list& null_labels) {
   null_labels.clear();
   const std::size_t n = states.size();
-  if (n == 0) return true;
+  if (n == 0) return core_status::done;
   const std::vector<uint8_t> reaches = reaches_silent_mark(states);
   std::vector<uint16_t> status(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -59,17 +59,17 @@ bool higen_core(state_array& states, event_list& null_labels) {
     s.origin = 0;
   }
   null_labels.push_back(tick_event);
-  if (is_deterministic(states).verdict == determinism::deterministic) return true;
+  if (is_deterministic(states).verdict == determinism::deterministic) return core_status::done;
   return fix_semideterminism(states, repair_mode::keep_zero, null_labels);
 }
 
-higen_status higen_tds(tds& automaton) {
+core_status higen_tds(tds& automaton) {
   event_list null_labels;
-  if (!higen_core(automaton.states, null_labels)) return higen_status::labels_exhausted;
+  if (higen_core(automaton.states, null_labels) != core_status::done) return core_status::labels_exhausted;
   // The forcible list goes as the projection leaves it: its reach cuts the
   // labels of the states it removes, and a reach that removes nothing keeps
   // the list whole, as Project does.
   event_remove(automaton.forcible, null_labels);
   project_events(null_labels, automaton.states, automaton.forcible);
-  return higen_status::done;
+  return core_status::done;
 }

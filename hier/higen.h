@@ -6,18 +6,17 @@
 // projection.
 #pragma once
 
+#include "store/core_status.h"
 #include "store/model.h"
 
 // In place: the relabelled automaton H (same states, all silent, each
 // (label, target) once) with its marking, determinized in the mode that
 // leaves label 0 alone. `null_labels` gets 0 and the repair's fresh labels.
-// False when the repair ran out of fresh labels (H is then not to be used).
-// Throws std::bad_alloc.
-bool higen_core(state_array& states, event_list& null_labels);
-
-enum class higen_status { done, labels_exhausted };
+// labels_exhausted when the repair ran out of fresh labels (H is then not
+// to be used). Throws std::bad_alloc.
+core_status higen_core(state_array& states, event_list& null_labels);
 
 // Higen of a TDS: higen_core, then the projection by the null list
 // (reached and minimized), the forcible list as the projection leaves it.
 // Throws std::bad_alloc.
-higen_status higen_tds(tds& automaton);
+core_status higen_tds(tds& automaton);

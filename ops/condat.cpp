@@ -59,7 +59,7 @@ state_array control_data(const state_array& plant, const state_array& supervisor
   return control;
 }
 
-bool is_controllable(const state_array& control) {
+bool control_is_controllable(const state_array& control) {
   for (const des_state& record : control) {
     const std::size_t forced = vocal_field(record);
     const std::size_t disabled = record.trans.size() - std::min(forced, record.trans.size());
@@ -71,12 +71,12 @@ bool is_controllable(const state_array& control) {
   return true;
 }
 
-condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool& controllable) {
+core_status condat(const tds& plant, const tds& supervisor, tds& control, bool& controllable) {
   check_tds(plant);
   check_tds(supervisor);
   control = tds();
   controllable = true;
-  if (!forcible_consistent(plant, supervisor)) return condat_status::inconsistent_forcible;
+  if (!forcible_consistent(plant, supervisor)) return core_status::inconsistent_forcible;
   {
     flat_product product;
     meet_product_flat(plant.states, supervisor.states, product);
@@ -88,8 +88,8 @@ condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool
       if (on_product[e]) forcible.push_back(e);
     control.states = control_data(plant.states, supervisor.states, product, forcible);
     control.initial = -1;
-    controllable = is_controllable(control.states);
+    controllable = control_is_controllable(control.states);
   }
   check_control(control);
-  return condat_status::done;
+  return core_status::done;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ops/products.h"
+#include "store/core_status.h"
 #include "store/model.h"
 
 // Inserts into `record` every label of the plant state that the product
@@ -26,12 +27,10 @@ state_array control_data(const state_array& plant, const state_array& supervisor
 
 // True when no record disables an even label other than tick, and every
 // record that disables tick forces some label.
-bool is_controllable(const state_array& control);
-
-enum class condat_status { done, inconsistent_forcible };
+bool control_is_controllable(const state_array& control);
 
 // The whole computation: refused when the forcible events are not
 // consistent; else `control` gets the control data (initial word -1, no
 // forcible list) and `controllable` the verdict. Out of memory throws
 // std::bad_alloc.
-condat_status condat(const tds& plant, const tds& supervisor, tds& control, bool& controllable);
+core_status condat(const tds& plant, const tds& supervisor, tds& control, bool& controllable);

@@ -520,7 +520,7 @@ void sync_product(tds& first, tds& second, tds& result, product_maps& maps,
   check_tds(result);
 }
 
-comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
+core_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
                          pair_map_mode mode) {
   check_ads(first);
   check_ads(second);
@@ -532,17 +532,17 @@ comp_status comp_product(ads& first, ads& second, ads& result, product_maps& map
   // before the product is paid for; an operand of no states still brings
   // its bounds.
   result.bounds = first.bounds;
-  if (!merge_time_bounds(result.bounds, second.bounds)) {
+  if (merge_time_bounds(result.bounds, second.bounds) != core_status::done) {
     time_bound_list().swap(result.bounds);
-    return comp_status::bounds_violated;
+    return core_status::bounds_violated;
   }
-  if (first.states.empty() || second.states.empty()) return comp_status::done;
+  if (first.states.empty() || second.states.empty()) return core_status::done;
   interleave_and_meet(first.states, second.states, result.states, maps, mode);
   check_ads(result);
-  return comp_status::done;
+  return core_status::done;
 }
 
-bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
+core_status merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
   check_bounds(into);
   check_bounds(from);
   for (const time_bound& b : from) {
@@ -551,12 +551,12 @@ bool merge_time_bounds(time_bound_list& into, const time_bound_list& from) {
     if (it != into.end() && it->event == b.event) {
       it->lower = std::max(it->lower, b.lower);
       it->upper = std::min(it->upper, b.upper);
-      if (it->upper < it->lower) return false;
+      if (it->upper < it->lower) return core_status::bounds_violated;
       continue;
     }
     into.insert(it, b);
   }
-  return true;
+  return core_status::done;
 }
 
 void fold_step(tds& product, tds& next, fold_kind kind) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ops/graph.h"
+#include "store/core_status.h"
 #include "store/model.h"
 
 using pair_code = int64_t;
@@ -223,17 +224,16 @@ enum class fold_kind { sync, meet };
 void fold_step(tds& product, tds& next, fold_kind kind);
 
 // Comp: Sync of two ADS with the time bounds merged.
-enum class comp_status { done, bounds_violated };
 // On bounds_violated the result and maps are empty: the caller reports the
 // empty interval and writes nothing.
-comp_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
+core_status comp_product(ads& first, ads& second, ads& result, product_maps& maps,
                          pair_map_mode mode = pair_map_mode::automatic);
 
 // Merges `from` into `into`: a shared label gets the larger lower bound and the
 // smaller upper bound (1000, infinity, yields to any finite bound); other
-// entries are inserted in label order. False, with the merge stopped there,
-// when a merged upper bound falls below its lower bound.
-bool merge_time_bounds(time_bound_list& into, const time_bound_list& from);
+// entries are inserted in label order. bounds_violated, with the merge
+// stopped there, when a merged upper bound falls below its lower bound.
+core_status merge_time_bounds(time_bound_list& into, const time_bound_list& from);
 
 // Labels on a transition of either operand (after Sync's selfloops) and on no
 // transition of the product, ascending.

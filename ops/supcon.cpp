@@ -382,11 +382,11 @@ void copy_timer_data(state_array& product, const state_array& plant,
   }
 }
 
-supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_counts* counts,
-                     pair_map_mode mode) {
+core_status supcon(const tds& plant, const tds& spec, tds& result, supcon_counts* counts,
+                   pair_map_mode mode) {
   check_tds(plant);
   check_tds(spec);
-  if (!forcible_consistent(plant, spec)) return supcon_status::inconsistent_forcible;
+  if (!forcible_consistent(plant, spec)) return core_status::inconsistent_forcible;
   const progress_operation operation("Supcon");
   result = tds();
   product_maps maps;
@@ -402,7 +402,7 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
     if (tally.labels[e]) forcible.push_back(e);
   std::vector<uint8_t>& on_product = tally.labels;
   result.initial = plant.initial;  // results keep the first operand's initial word
-  if (n == 0) return supcon_status::done;
+  if (n == 0) return core_status::done;
 
   pair_table& table = maps.pair_to_state;
   const bool by_code = !table.hashed;
@@ -438,7 +438,7 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
   fixpoint(product, forcible_set, status);
   if (!(status[0] & seen_bit)) {
     result.forcible.clear();
-    return supcon_status::done;
+    return core_status::done;
   }
 
   // New numbers: by code in the dense map itself, where the pairs can follow
@@ -506,5 +506,5 @@ supcon_status supcon(const tds& plant, const tds& spec, tds& result, supcon_coun
   if (!plant.states.empty() && plant.states[0].has_origin) copy_timer_data(result.states, plant.states, codes);
   result.forcible = std::move(forcible);
   check_tds(result);
-  return supcon_status::done;
+  return core_status::done;
 }

@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "ops/products.h"
+#include "store/core_status.h"
 #include "store/model.h"
 
 // Gives each product state the origin and timers of its plant component.
 void copy_timer_data(state_array& product, const state_array& plant,
                      const std::vector<pair_code>& state_to_pair);
-
-enum class supcon_status { done, inconsistent_forcible };
 
 struct supcon_counts {
   int64_t product_states = 0;       // explored: the meet of plant and spec
@@ -34,6 +33,6 @@ struct supcon_counts {
 // origin (a plant made by the timed graph). Out of memory throws
 // std::bad_alloc. An empty result (0 states) is not an error. `mode` chooses
 // the product's pair map (ops/products.h); the result is the same for all.
-supcon_status supcon(const tds& plant, const tds& spec, tds& result,
-                     supcon_counts* counts = nullptr,
-                     pair_map_mode mode = pair_map_mode::automatic);
+core_status supcon(const tds& plant, const tds& spec, tds& result,
+                   supcon_counts* counts = nullptr,
+                   pair_map_mode mode = pair_map_mode::automatic);

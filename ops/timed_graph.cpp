@@ -372,16 +372,16 @@ void timed_graph(const ads& atg, bool mark_default_only, tds& result) {
   timed_graph_within(atg, mark_default_only, SIZE_MAX, result);
 }
 
-ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result) {
+core_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result) {
   check_ads(atg);
   result = tds();
-  if (atg.states.empty()) return ttg_status::done;
+  if (atg.states.empty()) return core_status::done;
   {
     ttg_builder b;
     b.max_states = max_states;
     start_builder(b, atg, mark_default_only);
     expand_all(b);
-    if (b.too_large) return ttg_status::too_large;
+    if (b.too_large) return core_status::too_large;
     std::vector<uint64_t>().swap(b.slots);
     make_records(b, result);
     // Forcible: the labels other than tick that occur and whose bound says so.
@@ -392,5 +392,5 @@ ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_
       if (t.event != tick_event && t.forcible != 0 && used[t.event]) result.forcible.push_back(t.event);
   }
   check_tds(result);
-  return ttg_status::done;
+  return core_status::done;
 }

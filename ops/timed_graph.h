@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/core_status.h"
 #include "store/model.h"
 
 // The update of a timer list on entering an ATG state with the
@@ -70,5 +71,4 @@ void timed_graph(const ads& atg, bool mark_default_only, tds& result);
 // timed_graph, stopped as soon as the graph has more than `max_states`
 // states (too_large, result empty): a graph that a file could not hold is
 // not built to the end.
-enum class ttg_status { done, too_large };
-ttg_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result);
+core_status timed_graph_within(const ads& atg, bool mark_default_only, std::size_t max_states, tds& result);

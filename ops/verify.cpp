@@ -174,14 +174,14 @@ void check_supremal(const flat_product& loop, const state_array& loop_states, co
 
 }  // namespace
 
-verify_status verify_supervisor(const tds& plant, const tds& supervisor, const tds* spec, verify_report& report) {
+core_status verify_supervisor(const tds& plant, const tds& supervisor, const tds* spec, verify_report& report) {
   check_tds(plant);
   check_tds(supervisor);
   if (spec) check_tds(*spec);
   const progress_operation operation("Verify");
   report = verify_report();
   report.with_spec = spec != nullptr;
-  if (spec && !forcible_consistent(plant, *spec)) return verify_status::inconsistent_forcible;
+  if (spec && !forcible_consistent(plant, *spec)) return core_status::inconsistent_forcible;
   flat_product loop;
   // A supervisor's closed loop is about as large as the supervisor, far
   // below the pairs a dense map would clear; so are the products below.
@@ -189,11 +189,11 @@ verify_status verify_supervisor(const tds& plant, const tds& supervisor, const t
   release_pair_to_state(loop.maps);
   check_controllable(plant, loop, report.controllable);
   check_nonblocking(loop, report.nonblocking);
-  if (!spec) return verify_status::done;
+  if (!spec) return core_status::done;
   const state_array loop_states = records_of(loop);
   check_within(loop, loop_states, *spec, report.within);
   tds best;
   supcon(plant, *spec, best);
   check_supremal(loop, loop_states, best, report.supremal);
-  return verify_status::done;
+  return core_status::done;
 }

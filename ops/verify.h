@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ops/explain.h"
+#include "store/core_status.h"
 #include "store/model.h"
 
 // One property. A false one carries the shortest string that shows it; what
@@ -41,10 +42,8 @@ struct verify_report {
   }
 };
 
-enum class verify_status { done, inconsistent_forcible };
-
 // The check, by its own search of the closed loop (Supcon is run only for
 // the supremality against the specification). Refused, with nothing decided,
 // when the plant's and the specification's forcible events disagree. Out of
 // memory throws std::bad_alloc.
-verify_status verify_supervisor(const tds& plant, const tds& supervisor, const tds* spec, verify_report& report);
+core_status verify_supervisor(const tds& plant, const tds& supervisor, const tds* spec, verify_report& report);

@@ -52,20 +52,22 @@ bool localize_controllers(tds& plant, tds& supervisor, const tds& event_control,
                           const tds& tick_control, localize_outcome& outcome) {
   outcome = localize_outcome();
   reduction_graph plant_graph, supervisor_graph;
-  const int code = make_reduction_operands(plant.states, supervisor.states, plant_graph, supervisor_graph);
+  const core_status status = make_reduction_operands(plant.states, supervisor.states, plant_graph,
+                                                     supervisor_graph, outcome.failure_code);
   reduction event_result, tick_result;
-  if (code != reduce_done) {
-    outcome.event_code = outcome.tick_code = code;
+  if (status != core_status::done) {
+    outcome.event_status = outcome.tick_status = status;
   } else {
     disabled_table disabled;
     make_disabled_table(event_control.states, supervisor_graph.states, disabled);
-    outcome.event_code = reduce_supervisor(plant_graph, supervisor_graph, disabled, reduce_mode::localize,
-                                           event_result);
+    outcome.event_status = reduce_supervisor(plant_graph, supervisor_graph, disabled, reduce_mode::localize,
+                                             event_result);
     make_disabled_table(tick_control.states, supervisor_graph.states, disabled);
-    outcome.tick_code = reduce_supervisor(plant_graph, supervisor_graph, disabled, reduce_mode::localize,
-                                          tick_result);
+    outcome.tick_status = reduce_supervisor(plant_graph, supervisor_graph, disabled, reduce_mode::localize,
+                                            tick_result);
+    outcome.failure_code = event_result.failure_code != 0 ? event_result.failure_code : tick_result.failure_code;
   }
-  if (outcome.event_code != reduce_done || outcome.tick_code != reduce_done) return false;
+  if (outcome.event_status != core_status::done || outcome.tick_status != core_status::done) return false;
   // The controllers carry the supervisor's forcible list.
   outcome.event_controller.states = result_automaton(event_result);
   outcome.event_controller.forcible = supervisor.forcible;

@@ -24,9 +24,12 @@ void localize_control_data(const tds& plant, const tds& supervisor, const event_
                            tds& event_control, tds& tick_control);
 
 struct localize_outcome {
-  int event_code = 0;  // result codes of the two reductions (both always run)
-  int tick_code = 0;
-  tds event_controller, tick_controller;  // filled when both codes are reduce_done
+  // How the two reductions ended (both always run), and the failure code of
+  // the event reduction's refusal, else of the tick reduction's, else 0.
+  core_status event_status = core_status::done;
+  core_status tick_status = core_status::done;
+  int failure_code = 0;
+  tds event_controller, tick_controller;  // filled when both ended done
 };
 
 // Runs both reductions in Localize mode, releasing the states of plant and

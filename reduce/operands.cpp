@@ -85,7 +85,7 @@ bool deterministic(const control_sets& sets) {
   return true;
 }
 
-bool make_reduction_graph(const state_array& states, bool is_plant, reduction_graph& graph) {
+core_status make_reduction_graph(const state_array& states, bool is_plant, reduction_graph& graph) {
   graph = reduction_graph();
   const int32_t n = static_cast<int32_t>(states.size());
   std::vector<int32_t> owner;
@@ -96,14 +96,14 @@ bool make_reduction_graph(const state_array& states, bool is_plant, reduction_gr
     for (const des_tran& t : states[s].trans) {
       if (t.target < 0 || t.target >= n) {
         graph = reduction_graph();
-        return false;
+        return core_status::target_out_of_range;
       }
       owner.push_back(s);
       items.push_back(reduction_tran{t.event, t.target});
     }
   }
   build_graph(n, is_plant, owner, items, graph);
-  return true;
+  return core_status::done;
 }
 
 void make_disabled_table(const state_array& control, int32_t states, disabled_table& table) {

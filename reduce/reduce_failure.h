@@ -14,6 +14,6 @@ struct reduce_failure {
   event_string events;
 };
 
-// The sentences for a positive result code of reduce_supervisor over this
-// plant and supervisor; "Internal error N" for a code without one.
+// The sentences for the failure code of a refused reduction (reduce/supreduce.h)
+// over this plant and supervisor; "Internal error N" for a code without one.
 reduce_failure explain_reduce_failure(const state_array& plant, const state_array& supervisor, int code);

@@ -17,18 +17,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/core_status.h"
 #include "store/model.h"
 
 enum class reduce_mode { supreduce, localize };
 
-// Result codes of the reduction. A code of the supervisor is that of the
-// plant plus supervisor_code_offset.
-constexpr int reduce_done = 0;
-constexpr int reduce_empty = -1;        // plant or supervisor has 0 states
-constexpr int reduce_single = -2;       // supervisor of one state, at most one transition
-constexpr int reduce_bad_operand = 4;   // a target outside the automaton
+// How a reduction ends (store/core_status.h): done; empty_operand (plant or
+// supervisor has 0 states); own_result (a supervisor of one state and at
+// most one transition); or refused: target_out_of_range (a target outside
+// its automaton) and unreachable (a state off the spanning tree, or no
+// plant move for it). A refusal carries its failure code, which the closing
+// screen shows when no sentence explains it; a code of the supervisor is
+// that of the plant plus supervisor_code_offset.
+constexpr int reduce_bad_operand = 4;   // with target_out_of_range
 constexpr int supervisor_code_offset = 10;
-constexpr int reduce_unreachable = 40;  // a state off the spanning tree, or no plant move for it
+constexpr int reduce_unreachable = 40;  // with unreachable
+
+// True for the ends that leave no result to file.
+inline bool reduce_refused(core_status status) {
+  return status == core_status::target_out_of_range || status == core_status::unreachable;
+}
 
 // Pseudo-events: a state without outgoing transitions gets a selfloop on a
 // label private to it, so that it takes part in no test and its class still
@@ -51,8 +59,9 @@ struct reduction_graph {
   std::vector<reduction_tran> trans;
 };
 
-// The working copy of an automaton: false when a target lies outside it.
-bool make_reduction_graph(const state_array& states, bool is_plant, reduction_graph& graph);
+// The working copy of an automaton: target_out_of_range when a target lies
+// outside it.
+core_status make_reduction_graph(const state_array& states, bool is_plant, reduction_graph& graph);
 
 // Disabled labels per supervisor state, in the order of the control data.
 struct disabled_table {
@@ -72,6 +81,7 @@ struct reduction {
   // The classes do not depend on it; it tells how soon attempts that must
   // fail are given up.
   uint64_t steps = 0;  // of the merging only, not of the lower bound
+  int failure_code = 0;  // of a refusal, else 0
   // The reduced automaton as the legacy file holds it: marks and, per state,
   // its labels below first_pseudo_event in the order written.
   state_array result;
@@ -105,27 +115,28 @@ constexpr std::size_t least_lower_bound_budget = std::size_t{2} << 30;
 state_array result_automaton(reduction& out);
 
 // The reduction of a supervisor over its plant with the given control data.
-// Gives reduce_done (`out` filled), reduce_empty, reduce_single or
-// reduce_unreachable. Out of memory throws std::bad_alloc.
-int reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
-                      const disabled_table& disabled, reduce_mode mode, reduction& out,
-                      wait_membership membership = wait_membership::automatic,
-                      merge_method method = merge_method::automatic,
-                      std::size_t lower_bound_budget = automatic_lower_bound_budget);
+// Gives done (`out` filled), empty_operand, own_result or unreachable.
+// Out of memory throws std::bad_alloc.
+core_status reduce_supervisor(const reduction_graph& plant, const reduction_graph& supervisor,
+                              const disabled_table& disabled, reduce_mode mode, reduction& out,
+                              wait_membership membership = wait_membership::automatic,
+                              merge_method method = merge_method::automatic,
+                              std::size_t lower_bound_budget = automatic_lower_bound_budget);
 
 // The working copies of plant and supervisor, for one reduction or more.
 // The plant's states are released once copied, and the supervisor's too
-// unless the code is reduce_single or reduce_empty. Gives reduce_done, or
-// the code that ends the reduction before it starts.
-int make_reduction_operands(state_array& plant, state_array& supervisor, reduction_graph& plant_graph,
-                            reduction_graph& supervisor_graph);
+// unless the end is own_result or empty_operand. Gives done, or the end
+// that comes before the reduction starts, with `failure_code` set on a
+// refusal.
+core_status make_reduction_operands(state_array& plant, state_array& supervisor, reduction_graph& plant_graph,
+                                    reduction_graph& supervisor_graph, int& failure_code);
 
 // Supreduce on automata in memory (plant first), which it releases as it
-// goes: the control data, then the reduction in Supreduce mode. On
-// reduce_done `out` holds the result; on reduce_single the supervisor
-// itself is the result (moved into out.result, ratio 1, slb its state
-// count); on reduce_empty ratio and slb are 0.
-int supreduce(state_array& plant, state_array& supervisor, reduction& out);
+// goes: the control data, then the reduction in Supreduce mode. On done
+// `out` holds the result; on own_result the supervisor itself is the
+// result (moved into out.result, ratio 1, slb its state count); on
+// empty_operand ratio and slb are 0; on a refusal out.failure_code is set.
+core_status supreduce(state_array& plant, state_array& supervisor, reduction& out);
 
 // Control data for a reduction: one record per supervisor state, holding
 // (label, 0) for every label that some plant state paired with it in the

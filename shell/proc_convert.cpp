@@ -58,11 +58,11 @@ bool ask_pairs(label_pairs& pairs) {
 // The determinism test and the repair refuse the run instead of ending the
 // program: the session and the files stay as they were.
 bool refused(const convert_outcome& outcome) {
-  if (outcome.status == convert_status::target_out_of_range) {
+  if (outcome.status == core_status::target_out_of_range) {
     processing_refusal({"Corrupted DES file: " + std::to_string(outcome.bad_target) + " out of range"});
     return true;
   }
-  if (outcome.status == convert_status::labels_exhausted) {
+  if (outcome.status == core_status::labels_exhausted) {
     processing_refusal({"Excessed maximum - fix semi-deterministism has fail"});
     return true;
   }

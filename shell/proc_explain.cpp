@@ -130,7 +130,7 @@ void run_verify(const verify_request& request) {
     return;
   verify_report report;
   if (verify_supervisor(plant, supervisor, request.with_spec ? &spec : nullptr, report) ==
-      verify_status::inconsistent_forcible) {
+      core_status::inconsistent_forcible) {
     forcible_refusal("TDS", request.plant, plant, request.spec, spec);
     return;
   }

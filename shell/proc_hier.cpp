@@ -242,7 +242,7 @@ void run_higen(const unary_request& request) {
   if (!load_silent_start(request.operand, automaton)) return;
   // The repair's running out of fresh labels refuses the run instead of
   // ending the program.
-  if (higen_tds(automaton) == higen_status::labels_exhausted) {
+  if (higen_tds(automaton) == core_status::labels_exhausted) {
     processing_refusal({"Excessed maximum - fix semi-deterministism has fail"});
     return;
   }

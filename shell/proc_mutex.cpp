@@ -66,7 +66,7 @@ bool mutex_product(tds& first, tds& second, tds& product, product_maps& maps, ev
   return true;
 }
 bool mutex_product(ads& first, ads& second, ads& product, product_maps& maps, event_list& forcible) {
-  if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
+  if (comp_product(first, second, product, maps) == core_status::bounds_violated) {
     processing_refusal({"Condition l < u violated ! Undefined ! Aborted !"});
     return false;
   }

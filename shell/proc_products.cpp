@@ -97,7 +97,7 @@ void run_comp(const binary_request& request) {
   ads first, second, product;
   if (!product_operands(ads_form, request, first, second)) return;
   product_maps maps;
-  if (comp_product(first, second, product, maps) == comp_status::bounds_violated) {
+  if (comp_product(first, second, product, maps) == core_status::bounds_violated) {
     // An empty time interval is the operands' fault, not a lack of
     // memory: the run ends as refused, with no file and no record.
     processing_refusal({"Condition l < u violated ! Undefined ! Aborted !"});

@@ -83,21 +83,21 @@ void supreduce_run(const binary_request& request) {
   tds plant, supervisor;
   if (!load_reduction_operands(first_name, second_name, plant, supervisor)) return;
   reduction out;
-  const int code = supreduce(plant.states, supervisor.states, out);
+  const core_status status = supreduce(plant.states, supervisor.states, out);
   end_of_processing();
-  if (code > 0) {
-    reduction_failed(first_name, second_name, code);
+  if (reduce_refused(status)) {
+    reduction_failed(first_name, second_name, out.failure_code);
     return;
   }
   // The reduced supervisor carries the plant's forcible list; a supervisor
   // that is its own reduction keeps its own list and initial word.
   tds result;
   int32_t initial = 0;
-  if (code == reduce_single) {
+  if (status == core_status::own_result) {
     result.states = std::move(out.result);
     result.forcible = std::move(supervisor.forcible);
     initial = supervisor.initial;
-  } else if (code == reduce_done) {
+  } else if (status == core_status::done) {
     result.states = result_automaton(out);
     result.forcible = std::move(plant.forcible);
   }
@@ -212,7 +212,7 @@ void localize_run(const localize_request& request) {
   take_end_time();
   if (!generated) {
     // The reduction's own code, unless it only found nothing to reduce.
-    const int code = outcome.event_code > 0 ? outcome.event_code : outcome.tick_code;
+    const int code = outcome.failure_code;
     const reduce_failure failure = code > 0 ? failure_of(first_name, second_name, code) : reduce_failure{};
     new_line();
     // What it says stays above the return prompt, on a fresh screen if need be.

@@ -446,7 +446,7 @@ void show_dat(const show_request& request) {
   for (;;) {
     if (!pages.can_go_back()) {
       put_format("%s is:", name.c_str());
-      put_text(is_controllable(records) ? "  Controllable." : "  Uncontrollable.");
+      put_text(control_is_controllable(records) ? "  Controllable." : "  Uncontrollable.");
       new_line();
       new_line();
       put_text("control data: ");

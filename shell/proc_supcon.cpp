@@ -31,7 +31,7 @@ void run_supcon(const binary_request& request) {
     return;
   if (refuse_nondeterministic({{&request.first, &plant.states}, {&request.second, &legal.states}})) return;
   explain_empty_result("No supervisor exists for this plant and specification.");
-  if (supcon(plant, legal, supervisor) == supcon_status::inconsistent_forcible) {
+  if (supcon(plant, legal, supervisor) == core_status::inconsistent_forcible) {
     forcible_refusal("TDS", request.first, plant, request.second, legal);
     return;
   }

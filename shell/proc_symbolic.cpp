@@ -86,7 +86,7 @@ void run_supcon_components(const components_request& request) {
                                                                : engine_choice::symbolic;
   tds supervisor;
   component_counts counts;
-  components_status status;
+  core_status status;
   if (engine == engine_choice::explicit_product) {
     status = explicit_supcon(plants, specs, supervisor);
     counts.built = true;
@@ -98,7 +98,7 @@ void run_supcon_components(const components_request& request) {
     options.reorder = request.reorder;
     status = symbolic_supcon(plants, specs, options, supervisor, counts);
   }
-  if (status == components_status::inconsistent_forcible) {
+  if (status == core_status::inconsistent_forcible) {
     forcible_refusal("TDS");
     return;
   }

@@ -160,7 +160,7 @@ void run_timed_graph(const timed_graph_request& request) {
   ads atg;
   if (!load_operand(request.operand, ads_form, atg)) return;
   tds ttg;
-  if (timed_graph_within(atg, request.mark_default_only, most_file_states, ttg) == ttg_status::too_large) {
+  if (timed_graph_within(atg, request.mark_default_only, most_file_states, ttg) == core_status::too_large) {
     result_too_large(request.result);
     return;
   }
@@ -177,7 +177,7 @@ void run_condat(const binary_request& request) {
   if (refuse_nondeterministic({{&request.first, &plant.states}, {&request.second, &supervisor.states}}))
     return;
   bool controllable = false;
-  if (condat(plant, supervisor, control, controllable) == condat_status::inconsistent_forcible) {
+  if (condat(plant, supervisor, control, controllable) == core_status::inconsistent_forcible) {
     forcible_refusal("TDS", request.first, plant, request.second, supervisor);
     return;
   }

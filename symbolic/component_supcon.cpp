@@ -787,10 +787,10 @@ void check_components(const std::vector<const tds*>& plants, const std::vector<c
 
 }  // namespace
 
-components_status symbolic_supcon(const std::vector<const tds*>& plants,
-                                  const std::vector<const tds*>& specs,
-                                  const symbolic_options& options, tds& result,
-                                  component_counts& counts) {
+core_status symbolic_supcon(const std::vector<const tds*>& plants,
+                            const std::vector<const tds*>& specs,
+                            const symbolic_options& options, tds& result,
+                            component_counts& counts) {
   check_components(plants, specs);
   const progress_operation operation("Supcon");
   result = tds();
@@ -836,16 +836,16 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
     }
     side_fold plant, spec;
     if (!fold_side(code, plant_members, place, plant) || !fold_side(code, spec_members, place, spec))
-      return components_status::inconsistent_forcible;
+      return core_status::inconsistent_forcible;
     {
       std::vector<char> used(label_count, 1);
       const std::vector<char> wanted = labels_wanted(used, {&plant.forcible, &spec.forcible});
       if (!consistent(product_labels(code, plant, wanted, place), plant.forcible,
                       product_labels(code, spec, wanted, place), spec.forcible))
-        return components_status::inconsistent_forcible;
+        return core_status::inconsistent_forcible;
     }
     counts.built = true;
-    if (plant.empty || spec.empty) return components_status::done;
+    if (plant.empty || spec.empty) return core_status::done;
 
     // The meet: a label both sides bring, taken by everyone who takes it on
     // either side.
@@ -925,7 +925,7 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
       if (coreached == kept) break;
       kept = coreached;
     }
-    if ((kept & init) == bddfalse) return components_status::done;
+    if ((kept & init) == bddfalse) return core_status::done;
     kept = closure(meet, init, direction::forward, &kept, "the supervisor's states");
 
     const positions p = current_positions(code);
@@ -937,7 +937,7 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
     uint64_t states = 0;
     if (!big_fits(counts.states, options.most_states, states)) {
       counts.built = false;
-      return components_status::done;
+      return core_status::done;
     }
     read_supervisor(code, meet_parts, kept, p, states, result);
     // The plant's forcible list cut to the labels the supervisor uses.
@@ -949,7 +949,7 @@ components_status symbolic_supcon(const std::vector<const tds*>& plants,
   }
   check_tds(result);
   check_deterministic(result.states);
-  return components_status::done;
+  return core_status::done;
 }
 
 // --- The explicit engine -----------------------------------------------------------
@@ -970,15 +970,15 @@ bool fold_sync(const std::vector<const tds*>& parts, tds& product) {
 
 }  // namespace
 
-components_status explicit_supcon(const std::vector<const tds*>& plants,
-                                  const std::vector<const tds*>& specs, tds& result) {
+core_status explicit_supcon(const std::vector<const tds*>& plants,
+                            const std::vector<const tds*>& specs, tds& result) {
   check_components(plants, specs);
   tds plant, spec;
   if (!fold_sync(plants, plant) || !fold_sync(specs, spec))
-    return components_status::inconsistent_forcible;
+    return core_status::inconsistent_forcible;
   tds supervisor;
-  if (supcon(plant, spec, supervisor) == supcon_status::inconsistent_forcible)
-    return components_status::inconsistent_forcible;
+  if (supcon(plant, spec, supervisor) == core_status::inconsistent_forcible)
+    return core_status::inconsistent_forcible;
   free_states(plant.states);
   free_states(spec.states);
   // What Recode does to the supervisor's file.
@@ -987,7 +987,7 @@ components_status explicit_supcon(const std::vector<const tds*>& plants,
   bfs_recode(supervisor.states, new_number);
   result = std::move(supervisor);
   check_tds(result);
-  return components_status::done;
+  return core_status::done;
 }
 
 uint64_t component_space(const std::vector<const tds*>& plants,

@@ -43,10 +43,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/core_status.h"
 #include "store/model.h"
 #include "symbolic/big_count.h"
-
-enum class components_status { done, inconsistent_forcible };
 
 struct symbolic_options {
   bool reorder = false;       // BuDDy's sifting, when the tables fill
@@ -65,15 +64,15 @@ struct component_counts {
 // and, when it has at most options.most_states states, `result` holds it
 // (BFS-recode numbering, the plant's forcible list cut to the labels it uses,
 // the first plant's initial word); otherwise `result` is empty.
-components_status symbolic_supcon(const std::vector<const tds*>& plants,
-                                  const std::vector<const tds*>& specs,
-                                  const symbolic_options& options, tds& result,
-                                  component_counts& counts);
+core_status symbolic_supcon(const std::vector<const tds*>& plants,
+                            const std::vector<const tds*>& specs,
+                            const symbolic_options& options, tds& result,
+                            component_counts& counts);
 
 // The explicit engine: the folded Syncs, Supcon, then BFS-recode. The
 // components are copied, never changed.
-components_status explicit_supcon(const std::vector<const tds*>& plants,
-                                  const std::vector<const tds*>& specs, tds& result);
+core_status explicit_supcon(const std::vector<const tds*>& plants,
+                            const std::vector<const tds*>& specs, tds& result);
 
 // A node limit for every symbolic computation that gives none of its own
 // (0: from the memory the machine can give), so that the out-of-memory road

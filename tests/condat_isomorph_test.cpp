@@ -67,7 +67,7 @@ TEST(CondatTest, SupervisorEqualToPlantDisablesNothing) {
   const tds plant = make_tds(3, {{0, 0, 1}, {0, 1, 2}, {1, 2, 0}, {2, 0, 2}}, {0}, {1});
   tds control;
   bool controllable = false;
-  ASSERT_EQ(condat(plant, plant, control, controllable), condat_status::done);
+  ASSERT_EQ(condat(plant, plant, control, controllable), core_status::done);
   EXPECT_EQ(control.initial, -1);
   EXPECT_TRUE(control.forcible.empty());
   EXPECT_EQ(describe_control(control.states), "0:- 1:- 2:- ");
@@ -107,7 +107,7 @@ TEST(CondatTest, DisabledAndForcedLabels) {
   for (const case_t& c : cases) {
     tds control;
     bool controllable = !c.controllable;
-    ASSERT_EQ(condat(c.plant, c.supervisor, control, controllable), condat_status::done) << c.name;
+    ASSERT_EQ(condat(c.plant, c.supervisor, control, controllable), core_status::done) << c.name;
     EXPECT_EQ(describe_control(control.states), c.control) << c.name;
     EXPECT_EQ(controllable, c.controllable) << c.name;
     EXPECT_EQ(control.states.size(), c.supervisor.states.size()) << c.name;
@@ -129,7 +129,7 @@ TEST(CondatTest, ForcibleLabelAlsoDisabledIsNotForced) {
   product.marked = {0, 0};
   const state_array control = control_data(plant, supervisor, product, {1});
   EXPECT_EQ(describe_control(control), "0:0,1 ");
-  EXPECT_FALSE(is_controllable(control));
+  EXPECT_FALSE(control_is_controllable(control));
 }
 
 TEST(CondatTest, InconsistentForcibleEventsAreRefused) {
@@ -137,7 +137,7 @@ TEST(CondatTest, InconsistentForcibleEventsAreRefused) {
   const tds supervisor = make_tds(2, {{0, 1, 1}});
   tds control;
   bool controllable = true;
-  EXPECT_EQ(condat(plant, supervisor, control, controllable), condat_status::inconsistent_forcible);
+  EXPECT_EQ(condat(plant, supervisor, control, controllable), core_status::inconsistent_forcible);
   EXPECT_TRUE(control.states.empty());
 }
 

@@ -55,11 +55,11 @@ TEST(ConvertTest, RepeatedLabelIsRepairedIntoTheMinimalDeterministicBehaviour) {
   state_array repaired;
   event_list null_labels;
   ASSERT_EQ(convert_labels(operand.states, pairs, repaired, null_labels).status,
-            convert_status::done);
+            core_status::done);
   EXPECT_EQ(null_labels, (event_list{0}));  // the smallest label not in use
 
   tds result;
-  ASSERT_EQ(convert_tds(operand, pairs, result).status, convert_status::done);
+  ASSERT_EQ(convert_tds(operand, pairs, result).status, core_status::done);
   EXPECT_EQ(is_deterministic(result.states).verdict, determinism::deterministic);
   EXPECT_TRUE(minimal(result.states));
   EXPECT_EQ(describe(result.states), "0:1>1 | 1:5>2 7>2 | 2*:5>2 | ");
@@ -81,7 +81,7 @@ TEST(ConvertTest, RandomRelabellingsKeepTheRelabelledBehaviour) {
     const bool repeats =
         is_deterministic(expected_nfa).verdict == determinism::nondeterministic;
     tds result;
-    ASSERT_EQ(convert_tds(operand, pairs, result).status, convert_status::done);
+    ASSERT_EQ(convert_tds(operand, pairs, result).status, core_status::done);
     SCOPED_TRACE("round " + std::to_string(round) + ": " + describe(operand.states));
     EXPECT_EQ(is_deterministic(result.states).verdict, determinism::deterministic);
     if (repeats) {
@@ -124,7 +124,7 @@ TEST(ConvertTest, RelabellingRules) {
   for (const rule_case& c : cases) {
     SCOPED_TRACE(c.rule);
     tds result;
-    ASSERT_EQ(convert_tds(operand, pairs_of(c.pairs), result).status, convert_status::done);
+    ASSERT_EQ(convert_tds(operand, pairs_of(c.pairs), result).status, core_status::done);
     EXPECT_EQ(describe(result.states), c.states);
     EXPECT_EQ(result.forcible, c.forcible);
     EXPECT_EQ(vocal_field(result.states[1]), 12u);
@@ -134,7 +134,7 @@ TEST(ConvertTest, RelabellingRules) {
 
 TEST(ConvertTest, EmptyOperandStaysEmpty) {
   tds result;
-  EXPECT_EQ(convert_tds(tds{}, pairs_of({{1, 2}}), result).status, convert_status::done);
+  EXPECT_EQ(convert_tds(tds{}, pairs_of({{1, 2}}), result).status, core_status::done);
   EXPECT_TRUE(result.states.empty());
 }
 
@@ -147,7 +147,7 @@ TEST(ConvertTest, RepairKeepsTheFirstTransitionAndAddsOneStatePerRepeat) {
   }
   states[0].status = marked_flag;
   event_list null_labels;
-  ASSERT_TRUE(fix_semideterminism(states, repair_mode::all_labels, null_labels));
+  ASSERT_EQ(fix_semideterminism(states, repair_mode::all_labels, null_labels), core_status::done);
   EXPECT_EQ(states.size(), 37u);
   EXPECT_EQ(null_labels, (event_list{0, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
   EXPECT_EQ(is_deterministic(states).verdict, determinism::deterministic);
@@ -159,10 +159,10 @@ TEST(ConvertTest, KeepZeroModeLeavesRepeatedZeroAlone) {
   state_array states = make_states(4, {{0, 0, 1}, {0, 0, 2}, {0, 12, 1}, {0, 12, 3}});
   state_array all = states;
   event_list keep_zero_null, all_null;
-  ASSERT_TRUE(fix_semideterminism(states, repair_mode::keep_zero, keep_zero_null));
+  ASSERT_EQ(fix_semideterminism(states, repair_mode::keep_zero, keep_zero_null), core_status::done);
   EXPECT_EQ(describe(states), "0:0>1 0>2 1>4 12>1 | 1:| 2:| 3:| 4:12>3 | ");
   EXPECT_EQ(keep_zero_null, (event_list{1}));
-  ASSERT_TRUE(fix_semideterminism(all, repair_mode::all_labels, all_null));
+  ASSERT_EQ(fix_semideterminism(all, repair_mode::all_labels, all_null), core_status::done);
   EXPECT_EQ(describe(all), "0:0>1 1>4 2>5 12>1 | 1:| 2:| 3:| 4:0>2 | 5:12>3 | ");
   EXPECT_EQ(all_null, (event_list{1, 2}));
 }
@@ -179,16 +179,16 @@ state_array crowded_state(int repeats) {
 TEST(ConvertTest, RefusalsInsteadOfStops) {
   event_list null_labels;
   state_array last_label_suffices = crowded_state(23);
-  EXPECT_TRUE(fix_semideterminism(last_label_suffices, repair_mode::all_labels, null_labels));
+  EXPECT_EQ(fix_semideterminism(last_label_suffices, repair_mode::all_labels, null_labels), core_status::done);
   EXPECT_EQ(null_labels.back(), 1022);
 
   state_array result;
   EXPECT_EQ(convert_labels(crowded_state(24), {}, result, null_labels).status,
-            convert_status::labels_exhausted);
+            core_status::labels_exhausted);
 
   const state_array corrupt = make_states(2, {{0, 1, 1}, {1, 2, 7}});
   const convert_outcome outcome = convert_labels(corrupt, {}, result, null_labels);
-  EXPECT_EQ(outcome.status, convert_status::target_out_of_range);
+  EXPECT_EQ(outcome.status, core_status::target_out_of_range);
   EXPECT_EQ(outcome.bad_target, 7);
   // A repeated label met first answers before a later bad target.
   EXPECT_EQ(is_deterministic(make_states(2, {{0, 1, 0}, {0, 1, 1}, {1, 2, 7}})).verdict,

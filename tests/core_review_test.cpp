@@ -674,13 +674,13 @@ TEST_F(CoreReview, ProductsGiveTheReferenceFiles) {
 
     ads a1 = random_ads(rng, det), a2 = random_ads(rng, det);
     ads q1 = a1, q2 = a2, comp;
-    comp_status status = comp_product(a1, a2, comp, maps);
+    core_status status = comp_product(a1, a2, comp, maps);
     ads ref_comp;
     ref_comp.states = ref_sync_states(q1.states, q2.states);
     ref_comp.bounds = q1.bounds;
     // The bounds merge whatever the product: an operand of no states too.
     bool merged = ref_merge_bounds(ref_comp.bounds, q2.bounds);
-    ASSERT_EQ(status == comp_status::bounds_violated, !merged);
+    ASSERT_EQ(status == core_status::bounds_violated, !merged);
     if (merged) {
       ads real_comp = comp;
       for (des_state& s : real_comp.states) s.status &= ~(reached_flag | coreachable_flag);
@@ -705,7 +705,7 @@ TEST_F(CoreReview, ProductsKeepTheFirstOperandsInitialWord) {
   a1.initial = -1;
   resize_states(a1.states, 1);
   resize_states(a2.states, 1);
-  ASSERT_EQ(comp_product(a1, a2, comp, maps), comp_status::done);
+  ASSERT_EQ(comp_product(a1, a2, comp, maps), core_status::done);
   EXPECT_EQ(comp.initial, -1);
 }
 
@@ -847,7 +847,7 @@ TEST_F(CoreReview, ExampleModelsGiveTheReferenceFiles) {
   for (const ads& a1 : atg)
     for (const ads& a2 : atg) {
       ads a = a1, b = a2, ra = a1, rb = a2, comp;
-      ASSERT_EQ(comp_product(a, b, comp, maps), comp_status::done);
+      ASSERT_EQ(comp_product(a, b, comp, maps), core_status::done);
       ads ref_comp;
       ref_comp.states = ref_sync_states(ra.states, rb.states);
       ref_comp.bounds = ra.bounds;

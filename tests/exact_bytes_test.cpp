@@ -162,7 +162,7 @@ TEST(HigenForcible, ReachThatRemovesNothingKeepsTheList) {
   tds g = make_tds(3, {{0, 1, 1}, {1, 3, 2}}, {2}, {1, 3});
   set_vocal_field(g.states[1], 10);
   set_vocal_field(g.states[2], 20);
-  ASSERT_EQ(higen_tds(g), higen_status::done);
+  ASSERT_EQ(higen_tds(g), core_status::done);
   EXPECT_EQ(g.states.size(), 3u);
   EXPECT_EQ(g.forcible, (event_list{1, 3}));
 }

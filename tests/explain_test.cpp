@@ -220,7 +220,7 @@ TEST(ExplainSupcon, EmptyResultsNameTheirFirstRemoval) {
   };
   for (const empty_case& c : cases) {
     tds result;
-    ASSERT_EQ(supcon(c.plant, c.spec, result), supcon_status::done) << c.name;
+    ASSERT_EQ(supcon(c.plant, c.spec, result), core_status::done) << c.name;
     ASSERT_TRUE(result.states.empty()) << c.name;
     const supcon_explanation why = explain_supcon(c.plant, c.spec);
     EXPECT_TRUE(why.empty) << c.name;
@@ -261,7 +261,7 @@ TEST(ExplainSupcon, RandomTableAgreesWithThePhasesAndEveryStringIsShortest) {
     if (!forcible_consistent(plant, spec)) spec.forcible.clear();
     if (!forcible_consistent(plant, spec)) continue;
     tds result;
-    ASSERT_EQ(supcon(plant, spec, result), supcon_status::done);
+    ASSERT_EQ(supcon(plant, spec, result), core_status::done);
     const supcon_explanation why = explain_supcon(plant, spec);
     const reference_removals ref = reference_supcon(plant, spec);
     ASSERT_EQ(why.kept, static_cast<int64_t>(result.states.size())) << "round " << round;
@@ -456,7 +456,7 @@ TEST(ExplainCondat, RandomTableAgreesWithTheVerdict) {
     if (!forcible_consistent(plant, sup)) continue;
     tds control;
     bool controllable = false;
-    ASSERT_EQ(condat(plant, sup, control, controllable), condat_status::done);
+    ASSERT_EQ(condat(plant, sup, control, controllable), core_status::done);
     condat_culprit culprit;
     ASSERT_EQ(condat_culprit_of(plant.states, sup.states, plant.forcible, culprit), !controllable);
     if (controllable) continue;
@@ -465,7 +465,7 @@ TEST(ExplainCondat, RandomTableAgreesWithTheVerdict) {
     int32_t lowest = -1;
     for (std::size_t s = 0; s < control.states.size() && lowest < 0; ++s) {
       state_array one{control.states[s]};
-      if (!is_controllable(one)) lowest = static_cast<int32_t>(s);
+      if (!control_is_controllable(one)) lowest = static_cast<int32_t>(s);
     }
     EXPECT_EQ(culprit.state, lowest) << "round " << round;
     const int32_t g = replay(plant.states, culprit.events), s = replay(sup.states, culprit.events);
@@ -584,24 +584,24 @@ TEST(Verify, HandMadeSupervisors) {
   // Plant: 0 -1-> 1 -2-> 0, 1 -4-> 2 (marked 0 and 2).
   const tds plant = make_tds(3, {{0, 1, 1}, {1, 2, 0}, {1, 4, 2}}, {0, 2});
   verify_report report;
-  ASSERT_EQ(verify_supervisor(plant, plant, nullptr, report), verify_status::done);
+  ASSERT_EQ(verify_supervisor(plant, plant, nullptr, report), core_status::done);
   EXPECT_TRUE(report.all_hold());
   // Disabling the uncontrollable 4 after 1.
   const tds no_four = make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0});
-  ASSERT_EQ(verify_supervisor(plant, no_four, nullptr, report), verify_status::done);
+  ASSERT_EQ(verify_supervisor(plant, no_four, nullptr, report), core_status::done);
   EXPECT_FALSE(report.controllable.holds);
   EXPECT_EQ(report.controllable.event, 4);
   EXPECT_EQ(report.controllable.events, event_string{1});
   EXPECT_TRUE(report.nonblocking.holds);
   // A supervisor whose state after 1 2 is not marked blocks there.
   const tds stuck = make_tds(3, {{0, 1, 1}, {1, 2, 2}, {1, 4, 0}, {2, 1, 2}}, {0});
-  ASSERT_EQ(verify_supervisor(plant, stuck, nullptr, report), verify_status::done);
+  ASSERT_EQ(verify_supervisor(plant, stuck, nullptr, report), core_status::done);
   EXPECT_FALSE(report.nonblocking.holds);
   EXPECT_EQ(report.nonblocking.events, (event_string{1, 2}));
   // Against a specification that forbids 4: Supcon keeps nothing after 1,
   // so the plant itself is neither within it nor supremal.
   const tds spec = make_tds(2, {{0, 1, 1}, {1, 2, 0}}, {0});
-  ASSERT_EQ(verify_supervisor(plant, plant, &spec, report), verify_status::done);
+  ASSERT_EQ(verify_supervisor(plant, plant, &spec, report), core_status::done);
   EXPECT_FALSE(report.within.holds);
   EXPECT_EQ(report.within.kind, 1);
   EXPECT_EQ(report.within.events, (event_string{1, 4}));
@@ -610,7 +610,7 @@ TEST(Verify, HandMadeSupervisors) {
   EXPECT_EQ(report.supremal.events, event_string{1});
   tds best;
   supcon(plant, spec, best);
-  ASSERT_EQ(verify_supervisor(plant, best, &spec, report), verify_status::done);
+  ASSERT_EQ(verify_supervisor(plant, best, &spec, report), core_status::done);
   EXPECT_TRUE(report.all_hold());
 }
 
@@ -623,9 +623,9 @@ TEST(Verify, SupconResultsHoldAndPerturbedOnesFailWithValidStrings) {
     if (!forcible_consistent(plant, spec)) spec.forcible.clear();
     if (!forcible_consistent(plant, spec)) continue;
     tds sup;
-    ASSERT_EQ(supcon(plant, spec, sup), supcon_status::done);
+    ASSERT_EQ(supcon(plant, spec, sup), core_status::done);
     verify_report report;
-    ASSERT_EQ(verify_supervisor(plant, sup, &spec, report), verify_status::done);
+    ASSERT_EQ(verify_supervisor(plant, sup, &spec, report), core_status::done);
     EXPECT_TRUE(report.all_hold()) << "round " << round;
     ++checked;
     if (sup.states.empty()) continue;
@@ -640,13 +640,13 @@ TEST(Verify, SupconResultsHoldAndPerturbedOnesFailWithValidStrings) {
       const uint16_t e = static_cast<uint16_t>(rng.below(6));
       if (!has(changed.states, s, e)) insert_tran(trans, e, rng.below(static_cast<int64_t>(changed.states.size())));
     }
-    ASSERT_EQ(verify_supervisor(plant, changed, &spec, report), verify_status::done);
+    ASSERT_EQ(verify_supervisor(plant, changed, &spec, report), core_status::done);
     check_report(plant, changed, spec, report, round);
     perturbed_false += !report.all_hold();
     // The supervisor of another plant.
     const tds other = random_tds(rng, 2 + round % 5, 5);
     if (!forcible_consistent(other, spec)) continue;
-    ASSERT_EQ(verify_supervisor(other, sup, &spec, report), verify_status::done);
+    ASSERT_EQ(verify_supervisor(other, sup, &spec, report), core_status::done);
     check_report(other, sup, spec, report, round);
     wrong_plant_false += !report.all_hold();
   }
@@ -662,7 +662,7 @@ TEST(Verify, WithoutASpecificationOnlyTheClosedLoopIsJudged) {
   for (int round = 0; round < 200; ++round) {
     const tds plant = random_tds(rng, 1 + round % 6, 6), sup = random_tds(rng, 1 + round % 4, 6);
     verify_report report;
-    ASSERT_EQ(verify_supervisor(plant, sup, nullptr, report), verify_status::done);
+    ASSERT_EQ(verify_supervisor(plant, sup, nullptr, report), core_status::done);
     EXPECT_FALSE(report.with_spec);
     check_report(plant, sup, tds(), report, round);
   }

@@ -247,7 +247,7 @@ TEST(HiconsisTest, OverflowWhenNoFreshOutputIsLeft) {
 TEST(HigenTest, EdgeCases) {
   // No vocal state: one state, marked since a marked state is reachable.
   tds silent = make_tds(3, {{0, 1, 1}, {1, 2, 2}}, {2}, {1});
-  EXPECT_EQ(higen_tds(silent), higen_status::done);
+  EXPECT_EQ(higen_tds(silent), core_status::done);
   EXPECT_EQ(vocal_text(silent.states), "0*:| ");
   // A projection to one state reaches nothing more: the list stays whole.
   EXPECT_EQ(silent.forcible, (event_list{1}));
@@ -255,14 +255,14 @@ TEST(HigenTest, EdgeCases) {
   // Two transitions of 0 into different states of output 10 join.
   tds joined = make_tds(5, {{0, 1, 1}, {0, 3, 2}, {1, 5, 3}, {2, 7, 4}}, {3});
   set_outputs(joined.states, {{1, 10}, {2, 10}, {3, 20}, {4, 30}});
-  EXPECT_EQ(higen_tds(joined), higen_status::done);
+  EXPECT_EQ(higen_tds(joined), core_status::done);
   EXPECT_EQ(vocal_text(joined.states), "0:10>1 | 1:20>2 30>3 | 2*:| 3:| ");
 
   // A vocal state is marked from the marked silent state after it.
   state_array marking = make_states(3, {{0, 1, 1}, {1, 2, 2}}, {2});
   set_outputs(marking, {{1, 10}});
   event_list null_labels;
-  ASSERT_TRUE(higen_core(marking, null_labels));
+  ASSERT_EQ(higen_core(marking, null_labels), core_status::done);
   EXPECT_EQ(vocal_text(marking), "0:10>1 | 1*:0>2 | 2*:| ");
   EXPECT_EQ(null_labels, (event_list{0}));
 }
@@ -276,7 +276,7 @@ TEST(HierarchyTest, EmptyOperandsStayEmpty) {
   EXPECT_FALSE(hiconsis_core(states, forcible));
   EXPECT_TRUE(states.empty());
   tds high;
-  EXPECT_EQ(higen_tds(high), higen_status::done);
+  EXPECT_EQ(higen_tds(high), core_status::done);
   EXPECT_TRUE(high.states.empty());
 }
 
@@ -340,7 +340,7 @@ TEST(HierarchyRandomTest, ConsistentKeepsBehaviourAndMatchesThePlainMethod) {
     for (const state_array* source : std::vector<const state_array*>{&operand, &hiconsis}) {
       tds high;
       high.states = *source;
-      ASSERT_EQ(higen_tds(high), higen_status::done);
+      ASSERT_EQ(higen_tds(high), core_status::done);
       const word_language outputs = language_upto(by_outputs(*source), {0}, 4);
       const word_language generated = language_upto(high.states, {}, 4);
       EXPECT_EQ(outputs.closed, generated.closed) << vocal_text(*source);

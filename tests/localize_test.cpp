@@ -24,7 +24,7 @@ void timed_factory(tds& plant, tds& supervisor) {
                      {0}, {11, 21});
   product_maps maps;
   sync_product(m1, m2, plant, maps);
-  ASSERT_EQ(supcon(plant, buf, supervisor), supcon_status::done);
+  ASSERT_EQ(supcon(plant, buf, supervisor), core_status::done);
 }
 
 // Tick control data the plain way, meet state by meet state.
@@ -128,8 +128,8 @@ TEST(LocalizeCore, ControllersAreTheReductionsOfTheirControlData) {
   tds plant_copy = plant, sup_copy = sup;
   localize_outcome out;
   ASSERT_TRUE(localize_controllers(plant_copy, sup_copy, event_control, tick_control, out));
-  EXPECT_EQ(out.event_code, reduce_done);
-  EXPECT_EQ(out.tick_code, reduce_done);
+  EXPECT_EQ(out.event_status, core_status::done);
+  EXPECT_EQ(out.tick_status, core_status::done);
   EXPECT_TRUE(plant_copy.states.empty());  // released once copied
   EXPECT_TRUE(sup_copy.states.empty());
 
@@ -138,11 +138,11 @@ TEST(LocalizeCore, ControllersAreTheReductionsOfTheirControlData) {
                                            std::tuple{"TLOC", &tick_control, &out.tick_controller}}) {
     reduction_graph gp, gs;
     disabled_table table;
-    ASSERT_TRUE(make_reduction_graph(plant.states, true, gp));
-    ASSERT_TRUE(make_reduction_graph(sup.states, false, gs));
+    ASSERT_EQ(make_reduction_graph(plant.states, true, gp), core_status::done);
+    ASSERT_EQ(make_reduction_graph(sup.states, false, gs), core_status::done);
     make_disabled_table(control->states, static_cast<int32_t>(sup.states.size()), table);
     reduction r;
-    ASSERT_EQ(reduce_supervisor(gp, gs, table, reduce_mode::localize, r), reduce_done);
+    ASSERT_EQ(reduce_supervisor(gp, gs, table, reduce_mode::localize, r), core_status::done);
     EXPECT_EQ(describe(controller->states), describe(result_automaton(r))) << name;
     EXPECT_EQ(controller->forcible, (event_list{11, 21})) << name;
   }
@@ -167,8 +167,8 @@ TEST(LocalizeCore, SupervisorOfOneSelfloopIsNotGenerated) {
   localize_control_data(plant, sup, {1}, event_control, tick_control);
   localize_outcome out;
   EXPECT_FALSE(localize_controllers(plant, sup, event_control, tick_control, out));
-  EXPECT_EQ(out.event_code, reduce_single);
-  EXPECT_EQ(out.tick_code, reduce_single);
+  EXPECT_EQ(out.event_status, core_status::own_result);
+  EXPECT_EQ(out.tick_status, core_status::own_result);
   EXPECT_TRUE(out.event_controller.states.empty());
 }
 

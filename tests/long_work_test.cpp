@@ -208,9 +208,9 @@ TEST(LongWorkProgress, SupreduceReportsMergingAndTheLowerBound) {
   points.clear();
   set_progress_listener(keep_point);
   reduction out;
-  const int code = supreduce(plant, sup, out);
+  const core_status status = supreduce(plant, sup, out);
   set_progress_listener(nullptr);
-  ASSERT_EQ(code, reduce_done);
+  ASSERT_EQ(status, core_status::done);
   EXPECT_EQ(out.result_states, 2);
   std::vector<std::pair<std::string, uint64_t>> lower_bound;
   bool merging = false;

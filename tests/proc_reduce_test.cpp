@@ -32,7 +32,7 @@ class ProcReduce : public user_dir_test {
     tds plant, sup;
     product_maps maps;
     sync_product(m1, m2, plant, maps);
-    ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
+    ASSERT_EQ(supcon(plant, buf, sup), core_status::done);
     plant.forcible = {11, 13};
     sup.forcible = {11};
     put("G", plant);
@@ -50,7 +50,7 @@ class ProcReduce : public user_dir_test {
     tds plant, sup;
     product_maps maps;
     sync_product(m1, m2, plant, maps);
-    ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
+    ASSERT_EQ(supcon(plant, buf, sup), core_status::done);
     put("G", plant);
     put("S", sup);
   }

@@ -142,13 +142,13 @@ TEST(ProductsTest, CompMergesTimeBounds) {
   struct bounds_case {
     const char* name;
     time_bound first, second;
-    comp_status status;
+    core_status status;
     uint16_t lower, upper;
   };
   const std::vector<bounds_case> cases = {
-      {"infinity_yields_to_finite", {1, 2, 5, 1}, {1, 3, 1000, 0}, comp_status::done, 3, 5},
-      {"empty_interval_refused", {1, 2, 3, 0}, {1, 4, 6, 0}, comp_status::bounds_violated, 0, 0},
-      {"single_point_accepted", {1, 2, 4, 0}, {1, 4, 6, 0}, comp_status::done, 4, 4},
+      {"infinity_yields_to_finite", {1, 2, 5, 1}, {1, 3, 1000, 0}, core_status::done, 3, 5},
+      {"empty_interval_refused", {1, 2, 3, 0}, {1, 4, 6, 0}, core_status::bounds_violated, 0, 0},
+      {"single_point_accepted", {1, 2, 4, 0}, {1, 4, 6, 0}, core_status::done, 4, 4},
   };
   for (const bounds_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST(ProductsTest, CompMergesTimeBounds) {
     second.bounds = {{0, 1, 1, 0}, c.second};
     product_maps maps;
     EXPECT_EQ(comp_product(first, second, result, maps), c.status);
-    if (c.status != comp_status::done) {
+    if (c.status != core_status::done) {
       EXPECT_TRUE(result.states.empty());
       EXPECT_TRUE(result.bounds.empty());
       continue;

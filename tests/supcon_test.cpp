@@ -185,7 +185,7 @@ std::vector<supcon_case> supcon_cases() {
 TEST(Supcon, Cases) {
   for (supcon_case& c : supcon_cases()) {
     tds result;
-    ASSERT_EQ(supcon(c.plant, c.spec, result), supcon_status::done) << c.name;
+    ASSERT_EQ(supcon(c.plant, c.spec, result), core_status::done) << c.name;
     EXPECT_EQ(arcs_of(result.states), c.arcs) << c.name;
     EXPECT_EQ(marked_of(result.states), c.marked) << c.name;
     EXPECT_EQ(result.forcible, c.forcible) << c.name;
@@ -198,7 +198,7 @@ TEST(Supcon, InconsistentForcibleEventsAreRefused) {
   tds spec = make_tds(2, {{0, 3, 1}}, {1});
   tds result;
   result.states.resize(1);
-  EXPECT_EQ(supcon(plant, spec, result), supcon_status::inconsistent_forcible);
+  EXPECT_EQ(supcon(plant, spec, result), core_status::inconsistent_forcible);
   EXPECT_EQ(result.states.size(), 1u);
 }
 
@@ -207,7 +207,7 @@ TEST(Supcon, TimerDataOnlyFromATimedGraphPlant) {
   tds plant = make_tds(3, {{0, tick, 1}, {1, 1, 2}, {2, 2, 0}}, {0});
   tds spec = make_tds(2, {{0, tick, 1}, {1, 1, 1}, {1, 2, 0}}, {0, 1});
   tds untimed_result;
-  ASSERT_EQ(supcon(plant, spec, untimed_result), supcon_status::done);
+  ASSERT_EQ(supcon(plant, spec, untimed_result), core_status::done);
   for (const des_state& s : untimed_result.states) {
     EXPECT_FALSE(s.has_origin);
     EXPECT_FALSE(s.has_timers);
@@ -219,7 +219,7 @@ TEST(Supcon, TimerDataOnlyFromATimedGraphPlant) {
     plant.states[i].timers = {{1, static_cast<uint16_t>(i)}, {2, 9}};
   }
   tds result;
-  ASSERT_EQ(supcon(plant, spec, result), supcon_status::done);
+  ASSERT_EQ(supcon(plant, spec, result), core_status::done);
   ASSERT_EQ(result.states.size(), 3u);
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_TRUE(result.states[i].has_origin);
@@ -268,7 +268,7 @@ TEST(Supcon, MachinesAndBuffersFamily) {
   machines_and_buffers(k, plant, spec);
   tds result;
   supcon_counts counts;
-  ASSERT_EQ(supcon(plant, spec, result, &counts), supcon_status::done);
+  ASSERT_EQ(supcon(plant, spec, result, &counts), core_status::done);
   EXPECT_EQ(counts.product_states, 8 * 4);
   EXPECT_EQ(result.states.size(), 2u * 3 * 3);
 }
@@ -377,7 +377,7 @@ TEST(Supcon, AgreesWithThePlainComputationOnRecords) {
     if (!forcible_consistent(plant, spec)) continue;
     tds result;
     supcon_counts counts;
-    ASSERT_EQ(supcon(plant, spec, result, &counts), supcon_status::done);
+    ASSERT_EQ(supcon(plant, spec, result, &counts), core_status::done);
     tds expected = supcon_on_records(plant, spec);
     ASSERT_TRUE(same_records(result.states, expected.states)) << "round " << round;
     ASSERT_EQ(result.forcible, expected.forcible) << "round " << round;
@@ -405,7 +405,7 @@ TEST(Supcon, EveryPairMapAgreesWithThePlainComputation) {
     const tds expected = supcon_on_records(plant, spec);
     for (pair_map_mode mode : {pair_map_mode::automatic, pair_map_mode::dense, pair_map_mode::hashed}) {
       tds result;
-      ASSERT_EQ(supcon(plant, spec, result, nullptr, mode), supcon_status::done);
+      ASSERT_EQ(supcon(plant, spec, result, nullptr, mode), core_status::done);
       ASSERT_TRUE(same_records(result.states, expected.states)) << "round " << round;
       ASSERT_EQ(result.forcible, expected.forcible) << "round " << round;
     }
@@ -428,7 +428,7 @@ TEST(Supcon, PairMapTurningDenseChangesNothing) {
   tds results[3];
   supcon_counts counts[3];
   const pair_map_mode modes[3] = {pair_map_mode::automatic, pair_map_mode::dense, pair_map_mode::hashed};
-  for (int m = 0; m < 3; ++m) ASSERT_EQ(supcon(plant, spec, results[m], &counts[m], modes[m]), supcon_status::done);
+  for (int m = 0; m < 3; ++m) ASSERT_EQ(supcon(plant, spec, results[m], &counts[m], modes[m]), core_status::done);
   EXPECT_EQ(results[0].states.size(), 2u * 59049);
   for (int m = 1; m < 3; ++m) {
     EXPECT_TRUE(same_records(results[m].states, results[0].states)) << m;

@@ -81,7 +81,7 @@ void factory(tds& plant, tds& sup) {
   buf.states = make_states(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
   product_maps maps;
   sync_product(m1, m2, plant, maps);
-  ASSERT_EQ(supcon(plant, buf, sup), supcon_status::done);
+  ASSERT_EQ(supcon(plant, buf, sup), core_status::done);
 }
 
 TEST(SupreduceRun, ReducesTheLoadedAutomataAndReleasesThem) {
@@ -90,7 +90,7 @@ TEST(SupreduceRun, ReducesTheLoadedAutomataAndReleasesThem) {
   ASSERT_EQ(sup.states.size(), 6u);
   const state_array plant_states = plant.states, sup_states = sup.states;
   reduction out;
-  ASSERT_EQ(supreduce(plant.states, sup.states, out), reduce_done);
+  ASSERT_EQ(supreduce(plant.states, sup.states, out), core_status::done);
   EXPECT_EQ(out.result_states, 2);
   EXPECT_EQ(out.ratio, 3.0);
   EXPECT_EQ(out.slb, 2);
@@ -101,11 +101,11 @@ TEST(SupreduceRun, ReducesTheLoadedAutomataAndReleasesThem) {
   reduction_control_data(plant_states, sup_states, nullptr, control);
   reduction_graph gp, gs;
   disabled_table table;
-  ASSERT_TRUE(make_reduction_graph(plant_states, true, gp));
-  ASSERT_TRUE(make_reduction_graph(sup_states, false, gs));
+  ASSERT_EQ(make_reduction_graph(plant_states, true, gp), core_status::done);
+  ASSERT_EQ(make_reduction_graph(sup_states, false, gs), core_status::done);
   make_disabled_table(control.states, gs.states, table);
   reduction direct;
-  ASSERT_EQ(reduce_supervisor(gp, gs, table, reduce_mode::supreduce, direct), reduce_done);
+  ASSERT_EQ(reduce_supervisor(gp, gs, table, reduce_mode::supreduce, direct), core_status::done);
   EXPECT_EQ(describe(out.result), describe(direct.result));
 }
 
@@ -116,25 +116,29 @@ TEST(SupreduceRun, CodesThatEndTheReductionEarly) {
   struct {
     const char* rule;
     state_array plant, sup;
-    int code;
+    core_status status;
+    int failure_code;
     int32_t result_states;  // what out.result holds
     long slb;
   } cases[] = {
-      {"plant of 0 states", {}, sup.states, reduce_empty, 0, 0},
-      {"supervisor of 0 states", plant.states, {}, reduce_empty, 0, 0},
-      {"supervisor of one state and one transition is its own result", plant.states, one, reduce_single, 1, 1},
-      {"state off the spanning tree", plant.states,
-       make_states(3, {{0, 11, 1}, {1, 12, 0}, {2, 11, 0}}), reduce_unreachable, 0, 0},
-      {"plant target outside the plant", make_states(1, {{0, 11, 3}}), sup.states, reduce_bad_operand, 0, 0},
+      {"plant of 0 states", {}, sup.states, core_status::empty_operand, 0, 0, 0},
+      {"supervisor of 0 states", plant.states, {}, core_status::empty_operand, 0, 0, 0},
+      {"supervisor of one state and one transition is its own result", plant.states, one,
+       core_status::own_result, 0, 1, 1},
+      {"state off the spanning tree", plant.states, make_states(3, {{0, 11, 1}, {1, 12, 0}, {2, 11, 0}}),
+       core_status::unreachable, reduce_unreachable, 0, 0},
+      {"plant target outside the plant", make_states(1, {{0, 11, 3}}), sup.states,
+       core_status::target_out_of_range, reduce_bad_operand, 0, 0},
       {"supervisor target outside the supervisor", plant.states, make_states(2, {{0, 11, 7}}),
-       reduce_bad_operand + supervisor_code_offset, 0, 0},
+       core_status::target_out_of_range, reduce_bad_operand + supervisor_code_offset, 0, 0},
   };
   for (auto& c : cases) {
     reduction out;
-    EXPECT_EQ(supreduce(c.plant, c.sup, out), c.code) << c.rule;
+    EXPECT_EQ(supreduce(c.plant, c.sup, out), c.status) << c.rule;
+    EXPECT_EQ(out.failure_code, c.failure_code) << c.rule;
     EXPECT_EQ(static_cast<int32_t>(out.result.size()), c.result_states) << c.rule;
     EXPECT_EQ(out.slb, c.slb) << c.rule;
-    if (c.code == reduce_single) {
+    if (c.status == core_status::own_result) {
       EXPECT_EQ(describe(out.result), describe(one)) << c.rule;
       EXPECT_EQ(out.ratio, 1.0) << c.rule;
     }

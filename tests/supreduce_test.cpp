@@ -32,7 +32,7 @@ namespace {
 using tran_list = std::vector<std::pair<int, int>>;  // (event, target)
 
 struct ref_result {
-  int code = 0;
+  core_status status = core_status::done;
   state_array result;
   double ratio = 0;
   long slb = 0;
@@ -219,7 +219,7 @@ ref_result ref_reduce(const state_array& plant_states, const state_array& sup_st
                       const state_array& control, bool supreduce, bool index_rule = true) {
   ref_result out;
   if (plant_states.empty() || sup_states.empty()) {
-    out.code = -1;
+    out.status = core_status::empty_operand;
     return out;
   }
   ref_reducer r;
@@ -231,7 +231,7 @@ ref_result ref_reduce(const state_array& plant_states, const state_array& sup_st
   std::size_t count = 0;
   for (const tran_list& l : r.sup) count += l.size();
   if (count == 1) {
-    out.code = -2;
+    out.status = core_status::own_result;
     return out;
   }
   r.parent.assign(r.n, -1);
@@ -240,7 +240,7 @@ ref_result ref_reduce(const state_array& plant_states, const state_array& sup_st
   r.visit(0);
   for (int x = 1; x < r.n; ++x)
     if (!r.map(x)) {
-      out.code = 40;
+      out.status = core_status::unreachable;
       return out;
     }
   for (int x = 0; x < r.n; ++x) {
@@ -326,21 +326,21 @@ state_array ref_control(const state_array& plant, const state_array& sup, const 
 
 // ------------------------------------------------------------ helpers
 
-int run_reduce(const state_array& plant, const state_array& sup, const state_array& control,
-               reduce_mode mode, reduction& out,
-               wait_membership membership = wait_membership::automatic,
-               merge_method method = merge_method::automatic,
-               std::size_t lower_bound_budget = automatic_lower_bound_budget) {
+core_status run_reduce(const state_array& plant, const state_array& sup, const state_array& control,
+                       reduce_mode mode, reduction& out,
+                       wait_membership membership = wait_membership::automatic,
+                       merge_method method = merge_method::automatic,
+                       std::size_t lower_bound_budget = automatic_lower_bound_budget) {
   reduction_graph gp, gs;
   disabled_table d;
-  EXPECT_TRUE(make_reduction_graph(plant, true, gp));
-  EXPECT_TRUE(make_reduction_graph(sup, false, gs));
+  EXPECT_EQ(make_reduction_graph(plant, true, gp), core_status::done);
+  EXPECT_EQ(make_reduction_graph(sup, false, gs), core_status::done);
   make_disabled_table(control, static_cast<int32_t>(sup.size()), d);
   return reduce_supervisor(gp, gs, d, mode, out, membership, method, lower_bound_budget);
 }
 
 // Reduction with control data computed from plant and supervisor.
-int reduce_of(const state_array& plant, const state_array& sup, reduce_mode mode, reduction& out) {
+core_status reduce_of(const state_array& plant, const state_array& sup, reduce_mode mode, reduction& out) {
   tds control;
   reduction_control_data(plant, sup, nullptr, control);
   return run_reduce(plant, sup, control.states, mode, out);
@@ -376,7 +376,7 @@ void small_factory(tds& plant, tds& supervisor) {
   tds buf = make_tds(2, {{0, 11, 0}, {0, 12, 1}, {0, 22, 0}, {1, 11, 1}, {1, 21, 0}, {1, 22, 1}}, {0});
   product_maps maps;
   sync_product(mach1, mach2, plant, maps);
-  ASSERT_EQ(supcon(plant, buf, supervisor), supcon_status::done);
+  ASSERT_EQ(supcon(plant, buf, supervisor), core_status::done);
 }
 
 // ------------------------------------------------------------ fixed cases
@@ -386,7 +386,7 @@ TEST(SupreduceCore, SmallFactoryReducesToTwoStates) {
   small_factory(plant, sup);
   ASSERT_EQ(sup.states.size(), 6u);
   reduction out;
-  ASSERT_EQ(reduce_of(plant.states, sup.states, reduce_mode::supreduce, out), reduce_done);
+  ASSERT_EQ(reduce_of(plant.states, sup.states, reduce_mode::supreduce, out), core_status::done);
   EXPECT_EQ(out.result_states, 2);
   EXPECT_EQ(out.ratio, 3.0);
   EXPECT_EQ(out.slb, 2);
@@ -404,20 +404,21 @@ TEST(SupreduceCore, EarlyResultCodes) {
   struct {
     const char* rule;
     state_array plant, sup;
-    int code;
+    core_status status;
   } cases[] = {
-      {"one state with one selfloop", plant, one_loop, reduce_single},
-      {"one state without transitions", plant, make_states(1, {}), reduce_single},
-      {"plant of 0 states", {}, one_loop, reduce_empty},
-      {"supervisor of 0 states", plant, {}, reduce_empty},
+      {"one state with one selfloop", plant, one_loop, core_status::own_result},
+      {"one state without transitions", plant, make_states(1, {}), core_status::own_result},
+      {"plant of 0 states", {}, one_loop, core_status::empty_operand},
+      {"supervisor of 0 states", plant, {}, core_status::empty_operand},
       {"state 2 unreachable from state 0", plant, make_states(3, {{0, 1, 1}, {1, 2, 0}, {2, 1, 0}}),
-       reduce_unreachable},
+       core_status::unreachable},
       {"plant cannot follow the tree's label", plant, make_states(2, {{0, 3, 1}, {1, 2, 0}}),
-       reduce_unreachable},
+       core_status::unreachable},
   };
   for (const auto& c : cases) {
     reduction out;
-    EXPECT_EQ(run_reduce(c.plant, c.sup, {}, reduce_mode::supreduce, out), c.code) << c.rule;
+    EXPECT_EQ(run_reduce(c.plant, c.sup, {}, reduce_mode::supreduce, out), c.status) << c.rule;
+    EXPECT_EQ(out.failure_code, c.status == core_status::unreachable ? reduce_unreachable : 0) << c.rule;
   }
 }
 
@@ -440,7 +441,7 @@ TEST(SupreduceCore, MarkingRuleOnlyInSupreduceMode) {
     state_array plant = make_states(2, {{0, 1, 1}, {1, 1, 0}}, c.plant_marked);
     state_array sup = make_states(2, {{0, 1, 1}, {1, 1, 0}}, c.sup_marked);
     reduction out;
-    ASSERT_EQ(run_reduce(plant, sup, {}, c.mode, out), reduce_done) << c.rule;
+    ASSERT_EQ(run_reduce(plant, sup, {}, c.mode, out), core_status::done) << c.rule;
     EXPECT_EQ(out.result_states, c.states) << c.rule;
   }
 }
@@ -450,11 +451,11 @@ TEST(SupreduceCore, DisabledEventKeepsStatesApart) {
   state_array plant = make_states(2, {{0, 1, 1}, {0, 3, 0}, {1, 2, 0}, {1, 3, 1}});
   state_array sup = make_states(2, {{0, 1, 1}, {0, 3, 0}, {1, 2, 0}});
   reduction out;
-  ASSERT_EQ(reduce_of(plant, sup, reduce_mode::supreduce, out), reduce_done);
+  ASSERT_EQ(reduce_of(plant, sup, reduce_mode::supreduce, out), core_status::done);
   EXPECT_EQ(out.result_states, 2);
   EXPECT_EQ(out.slb, 2);
   // Without the control data the two states merge.
-  ASSERT_EQ(run_reduce(plant, sup, {}, reduce_mode::supreduce, out), reduce_done);
+  ASSERT_EQ(run_reduce(plant, sup, {}, reduce_mode::supreduce, out), core_status::done);
   EXPECT_EQ(out.result_states, 1);
 }
 
@@ -470,7 +471,7 @@ TEST(SupreduceCore, MergeBelowOuterIndexIsRefused) {
                                         {3, 5, 0}, {3, 7, 0}, {3, 11, 0}, {3, 13, 0},
                                         {4, 5, 0}, {4, 7, 0}, {4, 13, 0}, {5, 5, 0}, {5, 7, 0}});
   reduction out;
-  ASSERT_EQ(run_reduce(sup, sup, control, reduce_mode::localize, out), reduce_done);
+  ASSERT_EQ(run_reduce(sup, sup, control, reduce_mode::localize, out), core_status::done);
   EXPECT_EQ(describe(out.result), describe(sup));
   EXPECT_EQ(out.ratio, 1.0);
 }
@@ -505,7 +506,7 @@ TEST(SupreduceCore, AttemptReachingAnEarlierClassEndsThere) {
     // The plain algorithm, with and without the rule: same classes, more walk.
     ref_result with_rule = ref_reduce(sup, sup, control, true);
     ref_result without_rule = ref_reduce(sup, sup, control, true, false);
-    ASSERT_EQ(with_rule.code, reduce_done);
+    ASSERT_EQ(with_rule.status, core_status::done);
     EXPECT_EQ(describe(without_rule.result), describe(with_rule.result)) << c.side;
     EXPECT_EQ(with_rule.steps, 18) << c.side;
     EXPECT_EQ(without_rule.steps, 21) << c.side;
@@ -522,7 +523,7 @@ TEST(SupreduceCore, AttemptReachingAnEarlierClassEndsThere) {
                 {reduce_mode::localize, merge_method::automatic, 8}};
     for (const auto& run : runs) {
       reduction out;
-      ASSERT_EQ(run_reduce(sup, sup, control, run.mode, out, wait_membership::automatic, run.method), reduce_done);
+      ASSERT_EQ(run_reduce(sup, sup, control, run.mode, out, wait_membership::automatic, run.method), core_status::done);
       EXPECT_EQ(describe(out.result), describe(with_rule.result)) << c.side;
       EXPECT_EQ(out.result_states, 6) << c.side;
       EXPECT_EQ(out.steps, run.steps) << c.side << ", mode " << static_cast<int>(run.mode);
@@ -537,7 +538,7 @@ TEST(SupreduceCore, ClassesNumberedByRepresentative) {
   state_array sup = make_states(4, {{0, 1, 1}, {1, 4, 2}, {2, 1, 3}, {3, 4, 0}});
   state_array control = make_states(4, {{0, 4, 0}, {2, 4, 0}});
   reduction out;
-  ASSERT_EQ(run_reduce(sup, sup, control, reduce_mode::supreduce, out), reduce_done);
+  ASSERT_EQ(run_reduce(sup, sup, control, reduce_mode::supreduce, out), core_status::done);
   EXPECT_EQ(describe(out.result), "0:1>1 | 1:4>0 | ");
   EXPECT_EQ(out.ratio, 2.0);
   EXPECT_EQ(out.slb, 2);
@@ -569,9 +570,9 @@ void* deep_merge(void* arg) {
   make_disabled_table(control, n, d);
   reduction_graph gp;
   make_reduction_graph(sup, true, gp);
-  static int code;
-  code = reduce_supervisor(gp, g, d, reduce_mode::localize, out);
-  return &code;
+  static core_status status;
+  status = reduce_supervisor(gp, g, d, reduce_mode::localize, out);
+  return &status;
 }
 
 TEST(SupreduceCore, DeepMergeRunsOnASmallStack) {
@@ -584,7 +585,7 @@ TEST(SupreduceCore, DeepMergeRunsOnASmallStack) {
   void* code = nullptr;
   pthread_join(thread, &code);
   pthread_attr_destroy(&attr);
-  EXPECT_EQ(*static_cast<int*>(code), reduce_done);
+  EXPECT_EQ(*static_cast<core_status*>(code), core_status::done);
   EXPECT_EQ(out.result_states, 5000);
   EXPECT_EQ(out.ratio, 2.0);
   EXPECT_EQ(describe(state_array(out.result.begin(), out.result.begin() + 2)), "0:1>1 3>0 5>0 | 1:1>2 3>1 | ");
@@ -604,7 +605,7 @@ TEST(SupreduceCore, TableThatCannotBeHadIsRefused) {
   for (int32_t s = 0; s + 1 < n; ++s) sup.trans[s] = reduction_tran{1, s + 1};
   sup.trans[n - 1] = reduction_tran{supervisor_pseudo_base + n - 1, n - 1};
   reduction_graph plant;
-  ASSERT_TRUE(make_reduction_graph(make_states(1, {{0, 1, 0}}), true, plant));
+  ASSERT_EQ(make_reduction_graph(make_states(1, {{0, 1, 0}}), true, plant), core_status::done);
   disabled_table nothing;
   reduction out;
   EXPECT_THROW(reduce_supervisor(plant, sup, nothing, reduce_mode::supreduce, out, wait_membership::dense,
@@ -642,7 +643,7 @@ std::vector<random_case> random_cases(unsigned seed, int count) {
     c.plant.forcible = {1, 3};
     tds spec = random_tds(rng, rng.between(2, 5), labels, 55);
     spec.forcible = c.plant.forcible;
-    if (supcon(c.plant, spec, c.sup) != supcon_status::done) continue;
+    if (supcon(c.plant, spec, c.sup) != core_status::done) continue;
     if (c.sup.states.size() < 4) continue;
     out.push_back(std::move(c));
   }
@@ -679,10 +680,10 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
                 {wait_membership::automatic, merge_method::automatic, 3 * sizeof(uint64_t)}};
     for (const auto& run : runs) {
       reduction out;
-      int code = run_reduce(c.plant.states, c.sup.states, control, reduce_mode::supreduce, out,
-                            run.membership, run.method, run.budget);
-      ASSERT_EQ(code, ref.code) << "case " << index;
-      if (code != reduce_done) continue;
+      core_status status = run_reduce(c.plant.states, c.sup.states, control, reduce_mode::supreduce, out,
+                                      run.membership, run.method, run.budget);
+      ASSERT_EQ(status, ref.status) << "case " << index;
+      if (status != core_status::done) continue;
       EXPECT_EQ(describe(out.result), describe(ref.result)) << "case " << index;
       EXPECT_EQ(out.ratio, ref.ratio) << "case " << index;
       EXPECT_EQ(out.slb, ref.slb) << "case " << index;
@@ -691,7 +692,7 @@ TEST(SupreduceRandom, SupreduceMatchesThePlainAlgorithmAndKeepsControl) {
       }
       EXPECT_LE(out.slb, out.result_states) << "case " << index;
     }
-    if (ref.code != reduce_done) continue;
+    if (ref.status != core_status::done) continue;
     if (ref.result.size() < c.sup.states.size()) ++reduced;
     if (ref.result.size() > 1) ++several;
     state_array meet;
@@ -714,9 +715,9 @@ TEST(SupreduceRandom, LocalizeModeMatchesThePlainAlgorithm) {
     state_array control = ref_control(c.plant.states, c.sup.states, &only);
     ref_result ref = ref_reduce(c.plant.states, c.sup.states, control, false);
     reduction out;
-    int code = run_reduce(c.plant.states, c.sup.states, control, reduce_mode::localize, out);
-    ASSERT_EQ(code, ref.code) << "case " << index;
-    if (code != reduce_done) continue;
+    core_status status = run_reduce(c.plant.states, c.sup.states, control, reduce_mode::localize, out);
+    ASSERT_EQ(status, ref.status) << "case " << index;
+    if (status != core_status::done) continue;
     EXPECT_EQ(describe(out.result), describe(ref.result)) << "case " << index;
     EXPECT_EQ(out.ratio, ref.ratio) << "case " << index;
     EXPECT_EQ(out.slb, 0);
@@ -757,14 +758,14 @@ TEST(SupreduceRandom, LowerBoundMatchesThePlainTableOnAnySupervisor) {
     const ref_result ref = ref_reduce(plant, sup, control, true);
     for (std::size_t budget : {automatic_lower_bound_budget, std::size_t{0}, 2 * sizeof(uint64_t)}) {
       reduction out;
-      const int code = run_reduce(plant, sup, control, reduce_mode::supreduce, out, wait_membership::automatic,
-                                  merge_method::automatic, budget);
-      ASSERT_EQ(code, ref.code) << "case " << index;
-      if (code != reduce_done) continue;
+      const core_status status = run_reduce(plant, sup, control, reduce_mode::supreduce, out,
+                                            wait_membership::automatic, merge_method::automatic, budget);
+      ASSERT_EQ(status, ref.status) << "case " << index;
+      if (status != core_status::done) continue;
       EXPECT_EQ(out.slb, ref.slb) << "case " << index << " budget " << budget << "\n" << describe(sup) << "\n"
                                   << describe(control);
     }
-    if (ref.code != reduce_done) continue;
+    if (ref.status != core_status::done) continue;
     nondeterministic += twice;
     apart += ref.slb > 1;
   }
@@ -803,15 +804,15 @@ TEST(SupreduceRandom, ClassesMatchTheWaitList) {
     state_array plant = sup;
     for (int32_t s = 0; s < n; ++s) plant[s].status = rng() % 2 ? marked_flag : 0;
     reduction_graph g, gp;
-    ASSERT_TRUE(make_reduction_graph(sup, false, g));
-    ASSERT_TRUE(make_reduction_graph(plant, true, gp));
+    ASSERT_EQ(make_reduction_graph(sup, false, g), core_status::done);
+    ASSERT_EQ(make_reduction_graph(plant, true, gp), core_status::done);
     disabled_table d;
     make_disabled_table(control, n, d);
     for (reduce_mode mode : {reduce_mode::localize, reduce_mode::supreduce}) {
       reduction by_classes, by_pairs;
-      const int code = reduce_supervisor(gp, g, d, mode, by_classes);
-      ASSERT_EQ(code, reduce_supervisor(gp, g, d, mode, by_pairs, wait_membership::automatic, merge_method::pairs));
-      if (code != reduce_done) continue;
+      const core_status status = reduce_supervisor(gp, g, d, mode, by_classes);
+      ASSERT_EQ(status, reduce_supervisor(gp, g, d, mode, by_pairs, wait_membership::automatic, merge_method::pairs));
+      if (status != core_status::done) continue;
       ASSERT_EQ(describe(by_classes.result), describe(by_pairs.result)) << "case " << index << "\n"
                                                                         << describe(sup) << "\n"
                                                                         << describe(control);

@@ -233,7 +233,7 @@ TEST(ComponentFamily, ExactCountsAgainstTheClosedForm) {
     component_counts counts;
     symbolic_options options;
     options.most_states = 5000;
-    ASSERT_EQ(symbolic_supcon(f.plants(), f.specs(), options, result, counts), components_status::done);
+    ASSERT_EQ(symbolic_supcon(f.plants(), f.specs(), options, result, counts), core_status::done);
     EXPECT_TRUE(big_equal(counts.states, closed_form(c.k, c.capacity))) << c.k << " " << c.capacity;
     if (*c.transitions) {
       EXPECT_EQ(big_text(counts.transitions), c.transitions) << c.k;
@@ -256,8 +256,8 @@ TEST(ComponentFamily, BothEnginesAgreeOnTheLine) {
     const family f = line_of(6, capacity);
     tds symbolic, explicit_result;
     component_counts counts;
-    ASSERT_EQ(symbolic_supcon(f.plants(), f.specs(), symbolic_options(), symbolic, counts), components_status::done);
-    ASSERT_EQ(explicit_supcon(f.plants(), f.specs(), explicit_result), components_status::done);
+    ASSERT_EQ(symbolic_supcon(f.plants(), f.specs(), symbolic_options(), symbolic, counts), core_status::done);
+    ASSERT_EQ(explicit_supcon(f.plants(), f.specs(), explicit_result), core_status::done);
     ASSERT_EQ(symbolic.states.size(), explicit_result.states.size());
     for (std::size_t s = 0; s < symbolic.states.size(); ++s) {
       EXPECT_EQ(symbolic.states[s].status, explicit_result.states[s].status) << s;
@@ -282,8 +282,8 @@ TEST(ComponentFamily, CodesOfSeveralWordsAreReadBackExactly) {
   for (std::size_t i = 0; i < parts.size(); ++i) (i < 20 ? plants : specs).push_back(&parts[i]);
   tds symbolic, explicit_result;
   component_counts counts;
-  ASSERT_EQ(symbolic_supcon(plants, specs, symbolic_options(), symbolic, counts), components_status::done);
-  ASSERT_EQ(explicit_supcon(plants, specs, explicit_result), components_status::done);
+  ASSERT_EQ(symbolic_supcon(plants, specs, symbolic_options(), symbolic, counts), core_status::done);
+  ASSERT_EQ(explicit_supcon(plants, specs, explicit_result), core_status::done);
   ASSERT_FALSE(symbolic.states.empty());
   EXPECT_EQ(describe(symbolic.states), describe(explicit_result.states));
 }
@@ -297,7 +297,7 @@ TEST(ComponentFamily, TheNodeLimitIsAnAllocationFailure) {
   EXPECT_THROW(symbolic_supcon(f.plants(), f.specs(), options, result, counts), std::bad_alloc);
   // The manager ends with the failure: the next computation starts afresh.
   options.node_limit = 0;
-  ASSERT_EQ(symbolic_supcon(f.plants(), f.specs(), options, result, counts), components_status::done);
+  ASSERT_EQ(symbolic_supcon(f.plants(), f.specs(), options, result, counts), core_status::done);
   EXPECT_TRUE(big_equal(counts.states, closed_form(40, 1)));
 }
 

@@ -276,11 +276,11 @@ TEST(TimedGraphTest, ConstructionStopsPastTheStateLimit) {
   ASSERT_EQ(whole.states.size(), 3u);
   struct case_t {
     std::size_t limit;
-    ttg_status status;
+    core_status status;
     std::size_t states;
   };
-  for (const case_t& c : {case_t{1, ttg_status::too_large, 0}, case_t{2, ttg_status::too_large, 0},
-                          case_t{3, ttg_status::done, 3}, case_t{4, ttg_status::done, 3}}) {
+  for (const case_t& c : {case_t{1, core_status::too_large, 0}, case_t{2, core_status::too_large, 0},
+                          case_t{3, core_status::done, 3}, case_t{4, core_status::done, 3}}) {
     tds result;
     EXPECT_EQ(timed_graph_within(a, true, c.limit, result), c.status) << c.limit;
     EXPECT_EQ(result.states.size(), c.states) << c.limit;
