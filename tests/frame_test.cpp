@@ -129,10 +129,10 @@ TEST_F(FrameTest, LongRecordWithoutTheLogLeavesNoFileBehind) {
 
 // A run never inherits the last one's refusal, whatever its dialog opens with.
 TEST_F(FrameTest, EveryRunStartsNotCancelled) {
-  cancelled = 1;
+  current_run().cancelled = 1;
   int seen = -1;
   start_memory_console("\r");
-  run_procedure([&] { seen = cancelled; });
+  run_procedure([&] { seen = current_run().cancelled; });
   EXPECT_EQ(seen, 0);
 }
 
@@ -154,11 +154,11 @@ TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   ::testing::internal::CaptureStderr();
   finish(result, automaton, "R = Op(G)");
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_FALSE(std::filesystem::exists(user_dir + "MAKEIT.TXT"));
 
   std::filesystem::remove(user_dir + "R.TDS");
-  cancelled = 0;
+  current_run().cancelled = 0;
   start_memory_console("\r");
   start_processing();
   finish(result, automaton, "R = Op(G)");
@@ -168,17 +168,17 @@ TEST_F(FrameTest, NoRecordWithoutAResultFile) {
 TEST_F(FrameTest, ControlDataAndTicksAreRefusedWithTheirMessages) {
   start_memory_console("\r\r");
   EXPECT_FALSE(refuse_control_data(0, "Use show DAT command."));
-  EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(current_run().cancelled, 0);
   EXPECT_TRUE(refuse_control_data(-1, "Use show DAT command."));
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_NE(screen_text().find("This is a DAT file.\nUse show DAT command."), std::string::npos);
 
-  cancelled = 0;
+  current_run().cancelled = 0;
   EXPECT_EQ(has_tick(with_transitions(2, {{0, 1, 1}, {1, 2, 0}})), 0);
   EXPECT_EQ(has_tick(with_transitions(2, {{0, 1, 1}, {1, 0, 0}})), 1);
   clear_screen();
   tick_refusal();
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_EQ(screen_row(15), "There are either TICKs in your TDS (operation not defined)");
   EXPECT_EQ(screen_row(16), "or you used 0 as event label which is reserved for TICK");
 }
