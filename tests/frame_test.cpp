@@ -136,6 +136,41 @@ TEST_F(FrameTest, EveryRunStartsNotCancelled) {
   EXPECT_EQ(seen, 0);
 }
 
+std::vector<uint64_t> counts_heard;
+void hear_count(const progress_point& point) { counts_heard.push_back(point.count); }
+
+// A run hands the core its own sink and takes it back as it ends, even when
+// an exception the frame lets pass ends it; its account stays readable.
+TEST_F(FrameTest, ARunsSinkAndStateLastAsLongAsTheRun) {
+  struct end_of_input {};
+  counts_heard.clear();
+  progress_sink outer{hear_count};
+  {
+    const progress_scope scope(outer);
+    start_memory_console("");
+    bool escaped = false;
+    try {
+      run_procedure([] {
+        report_progress("%s before processing", 1);  // the run's sink has no listener yet
+        start_processing();
+        current_run().cancelled = 1;
+        throw end_of_input{};
+      });
+    } catch (const end_of_input&) {
+      escaped = true;
+    }
+    EXPECT_TRUE(escaped);
+    report_progress("%s after the run", 3);
+  }
+  report_progress("%s with no sink", 4);
+  EXPECT_EQ(counts_heard, std::vector<uint64_t>{3});
+  EXPECT_EQ(current_run().cancelled, 1);
+  EXPECT_EQ(last_outcome(), run_outcome::refused);
+  run_procedure([] {});
+  EXPECT_EQ(current_run().cancelled, 0);
+  EXPECT_EQ(last_outcome(), run_outcome::done);
+}
+
 TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   tds automaton{with_transitions(2, {{0, 1, 1}}), 0, {}};
   name_slot result{"R", user_dir + "R.TDS"};
