@@ -710,7 +710,7 @@ void in_frame(const std::function<void()>& course) {
   try {
     run_procedure(course);
   } catch (const console_end_of_input&) {
-    cancelled = 1;
+    current_run().cancelled = 1;
   }
   stop_console();
 }
@@ -722,7 +722,7 @@ int run_create(const replay_step& step) {
     else
       run_create_ads(create_ads_request{slot_for(step.result, ".ADS"), step.created_ads});
   });
-  return cancelled || last_outcome() != run_outcome::done ? status_refused : status_done;
+  return current_run().cancelled || last_outcome() != run_outcome::done ? status_refused : status_done;
 }
 
 bool same_marking(const tds& a, const tds& b) {

@@ -104,5 +104,5 @@ void tick_refusal() {
   new_line();
   put_text("In the latter case you can use Convert to remap event labels.");
   return_prompt();
-  cancelled = 1;
+  current_run().cancelled = 1;
 }

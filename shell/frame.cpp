@@ -14,19 +14,25 @@
 #include "store/io_desff.h"
 #include "store/progress.h"
 
-int cancelled = 0;
-
 namespace {
 
-run_outcome outcome = run_outcome::done;
+// The state of the run in progress, and the last run's account between runs.
+run_state* running = nullptr;
+run_state last_run;
+
+// A stop asked by a signal: the process's, not a run's (the command line
+// clears it).
 volatile sig_atomic_t stop_asked = 0;
 
 // The first failure of a run is the one it reports.
 void note_outcome(run_outcome failure) {
+  run_outcome& outcome = current_run().outcome;
   if (outcome == run_outcome::done) outcome = failure;
 }
 
 // Row under the last prompt, kept while the processing note holds the cursor.
+// Not the run's: a run that shows a message without processing (a failed
+// write of Interchange) places it by the last row kept.
 int dialog_row = 0;
 // Two message lines still fit above the legend rows 22 and 23.
 constexpr int last_message_row = 20;
@@ -35,21 +41,6 @@ constexpr int last_message_row = 20;
 // updated at most this often.
 std::chrono::steady_clock::duration progress_delay = std::chrono::seconds(1);
 std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(250);
-std::chrono::steady_clock::time_point processing_since, progress_shown;
-
-// The automata and other files written by the current procedure, for the
-// closing screen: an automaton with its counts, any other file by its name.
-std::vector<filed_result> filed;
-std::vector<counted_result> counted;
-std::string empty_line;
-std::vector<std::pair<std::string, std::string>> cut;
-int verdict_noted = -1;
-std::vector<std::string> notes;
-// Said under "Computation stopped." when the procedure has more to tell.
-std::string stop_line;
-// Shown once by the next menu drawn: the word of a procedure that ends
-// without a prompt.
-std::string menu_note;
 
 std::string with_separators(uint64_t count) {
   std::string digits = std::to_string(count), text;
@@ -83,20 +74,22 @@ void offer_stop(const progress_point& point) {
 
 void show_progress(const progress_point& point) {
   if (stop_asked) throw computation_stopped();
+  run_state& run = current_run();
   const auto now = std::chrono::steady_clock::now();
-  if (now - processing_since < progress_delay || now - progress_shown < progress_interval) return;
-  progress_shown = now;
+  if (now - run.processing_since < progress_delay || now - run.progress_shown < progress_interval) return;
+  run.progress_shown = now;
   const int row = cursor_row(), column = cursor_column();
   put_progress_line(point);
   offer_stop(point);
   set_cursor(column + 1, row + 1);
   refresh_screen();
-  progress_shown = std::chrono::steady_clock::now();
+  run.progress_shown = std::chrono::steady_clock::now();
 }
 
 }  // namespace
 
 void show_sizes(int last_row) {
+  const std::vector<filed_result>& filed = current_run().filed;
   for (std::size_t i = 0; i < filed.size(); ++i) {
     if (cursor_row() > last_row) set_cursor(1, last_row + 1);
     const filed_result& r = filed[i];
@@ -116,6 +109,7 @@ void show_sizes(int last_row) {
     put_format("%s has %ld states and %ld transitions.", r.name.c_str(), r.states, r.transitions);
     new_line();
     if (r.states != 0) continue;
+    const std::string& empty_line = current_run().empty_line;
     if (empty_line.empty())
       put_format("%s is empty: no state is left.", r.name.c_str());
     else
@@ -137,29 +131,45 @@ void free_memory_note() {
 
 // --- The course of a procedure ----------------------------------------------
 
+run_state& current_run() { return running != nullptr ? *running : last_run; }
+
 run_outcome last_outcome() {
-  if (outcome == run_outcome::done && cancelled) return run_outcome::refused;
-  return outcome;
+  const run_state& run = current_run();
+  if (run.outcome == run_outcome::done && run.cancelled) return run_outcome::refused;
+  return run.outcome;
 }
-const std::vector<filed_result>& filed_results() { return filed; }
-const std::vector<counted_result>& counted_results() { return counted; }
-void note_counted(const counted_result& result) { counted.push_back(result); }
+const std::vector<filed_result>& filed_results() { return current_run().filed; }
+const std::vector<counted_result>& counted_results() { return current_run().counted; }
+void note_counted(const counted_result& result) { current_run().counted.push_back(result); }
 
 void request_stop() { stop_asked = 1; }
 bool stop_requested() { return stop_asked != 0; }
 void clear_stop_request() { stop_asked = 0; }
 
+namespace {
+
+// Makes a run's state current while it lives; whichever way the run ends,
+// even by an exception the frame lets pass (the end of a command's input),
+// the state is then kept as the last run's account.
+struct current_run_scope {
+  run_state& state;
+  run_state* outer;
+  explicit current_run_scope(run_state& run) : state(run), outer(running) { running = &run; }
+  ~current_run_scope() {
+    running = outer;
+    last_run = std::move(state);
+  }
+  current_run_scope(const current_run_scope&) = delete;
+  current_run_scope& operator=(const current_run_scope&) = delete;
+};
+
+}  // namespace
+
 void run_procedure(const std::function<void()>& course) {
-  cancelled = 0;
-  outcome = run_outcome::done;
-  filed.clear();
-  counted.clear();
-  empty_line.clear();
-  cut.clear();
-  verdict_noted = -1;
-  notes.clear();
-  stop_line.clear();
-  menu_note.clear();
+  run_state state;
+  const current_run_scope current(state);
+  // The core reports to this run's sink, and to no other once the run ends.
+  const progress_scope progress(state.progress);
   // The one place an allocation failure or a stop lands: whatever the
   // procedure held is released by the time it arrives here, and nothing was
   // written.
@@ -171,7 +181,7 @@ void run_procedure(const std::function<void()>& course) {
   } catch (const computation_stopped&) {
     stopped = true;
   }
-  set_progress_listener(nullptr);
+  state.progress.listener = nullptr;
   if (out_of_memory) note_outcome(run_outcome::out_of_memory);
   if (stopped) note_outcome(run_outcome::stopped);
   if (out_of_memory) {
@@ -179,13 +189,13 @@ void run_procedure(const std::function<void()>& course) {
     return_prompt();
   }
   if (stopped) {
-    cancelled = 1;
+    state.cancelled = 1;
     end_of_processing();
     message_line();
     put_text("Computation stopped.");
-    if (!stop_line.empty()) {
+    if (!state.stop_line.empty()) {
       new_line();
-      put_text(stop_line);
+      put_text(state.stop_line);
     }
     return_prompt();
   }
@@ -223,15 +233,16 @@ void start_processing() {
   set_cursor(1, 24);
   put_text("Processing:  Please wait...");
   take_start_time();
-  processing_since = std::chrono::steady_clock::now();
-  progress_shown = processing_since;
-  set_progress_listener(show_progress);
+  run_state& run = current_run();
+  run.processing_since = std::chrono::steady_clock::now();
+  run.progress_shown = run.processing_since;
+  run.progress.listener = show_progress;
 }
 
 void message_line() { set_cursor(1, std::min(dialog_row + 1, last_message_row) + 1); }
 
 void end_of_processing() {
-  set_progress_listener(nullptr);
+  current_run().progress.listener = nullptr;
   set_cursor(1, 24);
   clear_to_eol();
 }
@@ -241,6 +252,7 @@ void filed_as_note(const std::string& shown_name, const std::string& file_name,
   clear_row(19);
   clear_row(20);
   clear_row(21);
+  const std::vector<filed_result>& filed = current_run().filed;
   if (with_size && !filed.empty()) {
     // Above the note, whose place is fixed; an empty result takes two rows.
     const int rows = filed.back().automaton && filed.back().states == 0 ? 2 : 1;
@@ -258,13 +270,13 @@ void filed_as_note(const std::string& shown_name, const std::string& file_name,
 // --- Name prompts -----------------------------------------------------------
 
 bool ask_operand(name_slot& slot, const std::string& extension, const std::string& prompt) {
-  cancelled = ask_file_name(slot.path, extension, prompt, slot.name, name_mode::existing);
-  return cancelled == 0;
+  current_run().cancelled = ask_file_name(slot.path, extension, prompt, slot.name, name_mode::existing);
+  return current_run().cancelled == 0;
 }
 
 bool ask_result(name_slot& slot, const std::string& extension, const std::string& prompt) {
-  cancelled = ask_file_name(slot.path, extension, prompt, slot.name, name_mode::new_file);
-  return cancelled == 0;
+  current_run().cancelled = ask_file_name(slot.path, extension, prompt, slot.name, name_mode::new_file);
+  return current_run().cancelled == 0;
 }
 
 bool ask_result_or_same(const std::string& question, const name_slot& operand, name_slot& result,
@@ -272,7 +284,7 @@ bool ask_result_or_same(const std::string& question, const name_slot& operand, n
   put_text(question);
   int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key == 'n' || key == 'N') {
@@ -295,7 +307,7 @@ std::string slot_base(const name_slot& slot) { return file_path(slot.name, ""); 
 bool refuse_unsound(const name_slot& slot, const state_array& states) {
   if (operand_is_sound(states)) return false;
   file_message("Corrupted DES file: %s\n", slot.path.c_str());
-  cancelled = 1;
+  current_run().cancelled = 1;
   return true;
 }
 
@@ -307,7 +319,7 @@ bool refuse_control_data(int32_t initial_word, const std::string& extra_line) {
     put_text(extra_line);
   }
   return_prompt();
-  cancelled = 1;
+  current_run().cancelled = 1;
   return true;
 }
 
@@ -324,7 +336,7 @@ void refuse_file_kind(const std::vector<std::string>& lines) {
     put_text(lines[i]);
   }
   return_prompt();
-  cancelled = 1;
+  current_run().cancelled = 1;
 }
 
 void refuse_control_data_operand() { processing_refusal({"This is a DAT file."}); }
@@ -342,7 +354,7 @@ std::string record_text(const name_slot& result, const std::string& operation,
 // A writer that ran out of memory leaves the report to the frame.
 bool result_written(const name_slot& result, long size) {
   if (size != 0) return true;
-  cancelled = 1;
+  current_run().cancelled = 1;
   note_outcome(run_outcome::not_written);
   not_filed(result.name);
   return_prompt();
@@ -350,11 +362,11 @@ bool result_written(const name_slot& result, long size) {
 }
 
 void note_filed(const name_slot& result, const state_array& states) {
-  filed.push_back(
+  current_run().filed.push_back(
       filed_result{result.name, static_cast<long>(states.size()), count_transitions(states), true});
 }
 
-void explain_empty_result(const std::string& line) { empty_line = line; }
+void explain_empty_result(const std::string& line) { current_run().empty_line = line; }
 
 void put_string_line(const std::string& text, const std::vector<uint16_t>& events) {
   const std::string whole = text + (events.empty() ? "(the empty string)" : string_text(events));
@@ -363,30 +375,30 @@ void put_string_line(const std::string& text, const std::vector<uint16_t>& event
   if (whole.size() > room) {
     shown = text + string_text(events, room > text.size() + 3 ? room - text.size() : 3);
     if (shown.size() > room) shown = shown.substr(0, room);
-    cut.emplace_back(shown, whole);
+    current_run().cut.emplace_back(shown, whole);
   }
   put_text(shown);
 }
 
-const std::vector<std::pair<std::string, std::string>>& cut_lines() { return cut; }
+const std::vector<std::pair<std::string, std::string>>& cut_lines() { return current_run().cut; }
 
-void add_command_note(const std::string& line) { notes.push_back(line); }
-std::vector<std::string> take_command_notes() { return std::exchange(notes, {}); }
+void add_command_note(const std::string& line) { current_run().notes.push_back(line); }
+std::vector<std::string> take_command_notes() { return std::exchange(current_run().notes, {}); }
 
-void note_verdict(bool holds) { verdict_noted = holds ? 1 : 0; }
-int noted_verdict() { return verdict_noted; }
+void note_verdict(bool holds) { current_run().verdict = holds ? 1 : 0; }
+int noted_verdict() { return current_run().verdict; }
 
-void explain_stop(const std::string& line) { stop_line = line; }
+void explain_stop(const std::string& line) { current_run().stop_line = line; }
 
-void note_written(const std::string& file) { filed.push_back(filed_result{file, 0, 0, false}); }
+void note_written(const std::string& file) { current_run().filed.push_back(filed_result{file, 0, 0, false}); }
 
 std::string file_name_of(const name_slot& slot) { return slot.path.substr(slot.path.rfind('/') + 1); }
 
-void note_for_menu(const std::string& line) { menu_note = line; }
+void note_for_menu(const std::string& line) { current_run().menu_note = line; }
 
 std::string take_menu_note() {
   std::string note;
-  note.swap(menu_note);
+  note.swap(current_run().menu_note);
   return note;
 }
 
@@ -487,7 +499,7 @@ void oversized_result(const name_slot& result, const char* format, long states) 
   new_line();
   put_format("%s was not filed.", result.name.c_str());
   return_prompt();
-  cancelled = 1;
+  current_run().cancelled = 1;
 }
 
 }  // namespace
@@ -512,13 +524,13 @@ void result_too_large(const name_slot& result, const std::string& states, const 
   new_line();
   put_format("%s was not filed.", result.name.c_str());
   return_prompt();
-  cancelled = 1;
+  current_run().cancelled = 1;
 }
 
 void finish_record(const std::string& text, int indent, bool long_record,
                    const std::function<void()>& show_results) {
   take_end_time();
-  if (cancelled) return;
+  if (current_run().cancelled) return;
   const bool logged = long_record ? append_long_record(text, indent) : append_record(text, indent);
   if (show_results) {
     show_results();
@@ -541,7 +553,7 @@ void processing_refusal(const std::vector<std::string>& lines) {
     put_message(lines[i]);  // a long line breaks between words
   }
   return_prompt();
-  cancelled = 1;
+  current_run().cancelled = 1;
 }
 
 bool refuse_nondeterministic(std::initializer_list<std::pair<const name_slot*, const state_array*>> operands) {

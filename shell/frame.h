@@ -3,8 +3,8 @@
 // A procedure has two halves. Its dialog asks every name, list and option and
 // gathers the answers into a plain request; its run loads the operands,
 // computes, writes the result and the record from the request alone and
-// never asks a question. run_procedure owns the course: it clears
-// `cancelled`, runs the dialog, hands a completed request to the run and,
+// never asks a question. run_procedure owns the course: it gives the run a
+// fresh state (run_state), runs the dialog, hands a completed request to the run and,
 // whichever way either ends (Esc, refusal, failed write, success, or an
 // allocation failure thrown out of it), shows a pending out-of-memory report
 // and closes with the "Freeing memory" note. A procedure that exists in both
@@ -23,8 +23,9 @@
 //     finish(r.result, automaton, record_text(r.result, record_name(form, "Trim"), {&r.operand}));
 //   }
 //
-// `cancelled` is set by every failed step, so a cancelled procedure writes
-// nothing, appends no record and shows no return prompt.
+// The run's `cancelled` (in run_state) is set by every failed step, so a
+// cancelled procedure writes nothing, appends no record and shows no return
+// prompt.
 #pragma once
 
 #include "shell/shell_only.h"
@@ -43,10 +44,7 @@
 #include "shell/makeit.h"
 #include "shell/names.h"
 #include "store/model.h"
-
-// 0 once a name has been accepted; 1 after Esc, an unreadable or unsound
-// operand, a file of the wrong kind or a refusal by the operation.
-extern int cancelled;
+#include "store/progress.h"
 
 // How the last procedure's run ended beyond `cancelled`, for the command
 // line's exit status: the frame notes each way of failing where it happens.
@@ -68,6 +66,38 @@ struct counted_result {
 const std::vector<counted_result>& counted_results();
 void note_counted(const counted_result& result);
 
+// Everything one run keeps. run_procedure makes a fresh one current for the
+// length of the run, so no run inherits the last one's refusal, files or
+// notes; once the run has ended, whichever way, it stays current as the
+// last run's account (the command line's status and lines, the next menu's
+// note) until the next run begins.
+struct run_state {
+  // 0 once a name has been accepted; 1 after Esc, an unreadable or unsound
+  // operand, a file of the wrong kind or a refusal by the operation.
+  int cancelled = 0;
+  // The first way of failing noted, for last_outcome.
+  run_outcome outcome = run_outcome::done;
+  // The automata and other files written, for the closing screen.
+  std::vector<filed_result> filed;
+  std::vector<counted_result> counted;
+  // Said under an automaton filed with 0 states in place of the plain line.
+  std::string empty_line;
+  std::vector<std::pair<std::string, std::string>> cut;  // see cut_lines
+  int verdict = -1;                                      // see noted_verdict
+  std::vector<std::string> notes;                        // see add_command_note
+  // Said under "Computation stopped." when the procedure has more to tell.
+  std::string stop_line;
+  // Shown once by the next menu drawn: the word of a procedure that ends
+  // without a prompt.
+  std::string menu_note;
+  // The sink handed to the core while the run lasts; start_processing sets
+  // its listener, end_of_processing clears it.
+  progress_sink progress;
+  std::chrono::steady_clock::time_point processing_since, progress_shown;
+};
+// The state of the run in progress or, between runs, of the last one.
+run_state& current_run();
+
 // A stop asked from outside the dialog (a signal while a command runs): the
 // next progress point ends the computation as "y" to the stop question does,
 // and no result or record is written after it. Async-signal-safe.
@@ -77,8 +107,8 @@ void clear_stop_request();
 
 // --- The course of a procedure ----------------------------------------------
 
-// Runs one procedure's course inside the frame (see above): `cancelled` is
-// cleared first, so no run inherits the last one's refusal.
+// Runs one procedure's course inside the frame (see above), in a fresh
+// run_state, so no run inherits the last one's refusal.
 void run_procedure(const std::function<void()>& course);
 // A step the run can do without (an explanation): running out of memory
 // inside it ends the step, not the run, and gives false. The frame's other
@@ -155,7 +185,7 @@ template <class A>
 bool read_operand(const name_slot& slot, const automaton_form<A>& form, A& automaton) {
   int32_t code = form.code;
   if (!form.read(automaton, code, slot_base(slot))) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   automaton.initial = code;
@@ -297,7 +327,7 @@ int noted_verdict();
 template <class A>
 bool write_processed(const name_slot& result, const A& automaton) {
   end_of_processing();
-  if (cancelled) return true;
+  if (current_run().cancelled) return true;
   return write_result(result, automaton, automaton.initial);
 }
 

@@ -56,7 +56,7 @@ void forcible_text(const event_list& labels) {
 
 bool escaped(int key) {
   if (key != key_esc) return false;
-  cancelled = 1;
+  current_run().cancelled = 1;
   return true;
 }
 

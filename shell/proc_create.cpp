@@ -99,8 +99,8 @@ bool legacy_dialog(unary_request& request) {
 // The end of option 1: nondeterminism question, then the run files it.
 template <typename Automaton>
 bool checked_for_filing(const name_slot& result, const Automaton& automaton) {
-  check_nondeterminism(cancelled, automaton.states, result.name, false);
-  return !cancelled;
+  check_nondeterminism(current_run().cancelled, automaton.states, result.name, false);
+  return !current_run().cancelled;
 }
 
 // File, record and note.
@@ -119,10 +119,10 @@ bool create_tds_dialog(create_tds_request& request) {
   if (!ask_result(request.result, ".TDS", "Enter name of TDS ...  ")) return false;
   tds& automaton = request.automaton;
   interactive_entry(automaton.states, entry_kind::tds, request.result.name);
-  if (cancelled) return false;
+  if (current_run().cancelled) return false;
   entered_labels entered;
   forcible_entry(request.result.name, used_events(automaton.states), entered);
-  if (cancelled) return false;
+  if (current_run().cancelled) return false;
   for (uint16_t label : entered) insert_event(automaton.forcible, label);
   return checked_for_filing(request.result, automaton);
 }
@@ -133,13 +133,13 @@ bool create_ads_dialog(create_ads_request& request) {
   if (!ask_result(request.result, ".ADS", "Enter name of ADS ...  ")) return false;
   ads& automaton = request.automaton;
   interactive_entry(automaton.states, entry_kind::ads, request.result.name);
-  if (cancelled) return false;
+  if (current_run().cancelled) return false;
   event_list labels = used_events(automaton.states);
   time_bound_entry(labels, automaton.bounds);
-  if (cancelled) return false;
+  if (current_run().cancelled) return false;
   entered_labels entered;
   forcible_entry(request.result.name, labels, entered);
-  if (cancelled) return false;
+  if (current_run().cancelled) return false;
   set_forcible_flags(automaton.bounds, entered, 1);
   return checked_for_filing(request.result, automaton);
 }
@@ -170,7 +170,7 @@ void interactive_entry(state_array& states, entry_kind kind, const std::string& 
       kind == entry_kind::tds ? transition_labels::with_tick : transition_labels::without_tick;
   bool done = marker_entry(states, name) && transition_entry(states, labels, name);
   if (done && kind == entry_kind::tds && !has_tick(states)) vocal_entry(states, name);
-  if (cancelled) states.clear();
+  if (current_run().cancelled) states.clear();
 }
 
 // --- The runs -----------------------------------------------------------------
@@ -201,7 +201,7 @@ void run_legacy_des(const unary_request& request) {
     // A failed write says so, with its reason, before the menu returns.
     if (!write_result(request.result, automaton, 0)) return;
   }
-  cancelled = 1;
+  current_run().cancelled = 1;
 }
 
 // --- The procedures ---------------------------------------------------------

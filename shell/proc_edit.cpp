@@ -26,7 +26,7 @@ namespace {
 struct edit_escape {};
 
 void escape() {
-  cancelled = 1;
+  current_run().cancelled = 1;
   throw edit_escape{};
 }
 
@@ -430,7 +430,7 @@ struct edit_dialog {
     if (automaton.initial == -1) {
       put_text(format_text("%s IS A CONTROL DATA FILE, AND CANNOT BE EDITED!", request.operand.name));
       return_prompt();
-      cancelled = 1;
+      current_run().cancelled = 1;
       return false;
     }
     load_count = static_cast<int32_t>(count());
@@ -455,8 +455,8 @@ struct edit_dialog {
       deleted_states();
       delete_edit_states(automaton, log, script().deleted, script().new_initial);
       if constexpr (std::is_same_v<A, tds>) {
-        check_nondeterminism(cancelled, states(), name(), true);
-        if (cancelled) return false;
+        check_nondeterminism(current_run().cancelled, states(), name(), true);
+        if (current_run().cancelled) return false;
       }
       clear_screen();
       if (script().new_initial != 0) {

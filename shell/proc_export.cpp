@@ -46,7 +46,7 @@ void run_export(const automaton_form<A>& form, const export_request& request) {
   if (!write_file_atomically(request.result.path, [&](std::FILE* file) {
         return write_export(file, request.format, automaton.states);
       })) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     note_for_menu(not_written_text(file));
     return;
   }

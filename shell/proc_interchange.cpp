@@ -46,7 +46,7 @@ void refusal(const std::string& file, long line, const std::string& what) {
   if (line > 0) std::fprintf(stderr, "%s:%ld: %s\n", shown_text(file).c_str(), line, what.c_str());
   else std::fprintf(stderr, "%s: %s\n", shown_text(file).c_str(), what.c_str());
   std::fflush(stderr);
-  cancelled = 1;
+  current_run().cancelled = 1;
 }
 
 std::string table_path() { return user_dir + event_table_file; }

@@ -33,7 +33,7 @@ bool file_dialog(const automaton_form<A>& form, listing_request& request) {
            ") or ASCII Text (.PDS) or Postscript (.PSS)?  (*A/T/P) ");
   const int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key == 'P' || key == 'p') {
@@ -59,7 +59,7 @@ bool file_dat_dialog(listing_request& request) {
   put_text("File as ASCII text (.PDT) or Postscript (.PST)?  (*A/P) ");
   const int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key == 'P' || key == 'p') {
@@ -84,7 +84,7 @@ bool write_listing(std::FILE* file, const listing_request& request, const A& aut
 
 // A listing that could not be written says why, and that nothing was.
 void listing_not_written(const listing_request& request) {
-  cancelled = 1;
+  current_run().cancelled = 1;
   not_written(file_name_of(request.result));
   return_prompt();
 }

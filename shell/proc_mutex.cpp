@@ -45,7 +45,7 @@ bool ask_excluded_pairs(const std::string& kind, pair_list& pairs) {
       pair[k] = ask_number(key, -1, max_template_states,
                            range_note("States", -1, max_template_states));
       if (key == key_esc) {
-        cancelled = 1;
+        current_run().cancelled = 1;
         return false;
       }
       if (pair[k] == -1) {
@@ -130,7 +130,7 @@ void run_sanity(const check_request& request) {
   tds automaton;
   int32_t code = 0;
   if (!tds_form.read(automaton, code, slot_base(request.operand))) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return;
   }
   end_of_processing();

@@ -48,7 +48,7 @@ bool picture_dialog(const automaton_form<A>& form, picture_request& request) {
   put_format("Assign new name to %s?  (y/*n)  ", request.operand.name.c_str());
   const int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key == 'y' || key == 'Y')

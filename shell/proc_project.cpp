@@ -20,7 +20,7 @@ bool ask_null_mode(bool& image) {
   put_text("NULL ? (*y/n)  ");
   int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   image = key == 'n' || key == 'N';

@@ -47,7 +47,7 @@ void reduction_failed(const name_slot& plant_name, const name_slot& supervisor_n
   message_line();
   show_failure(failure_of(plant_name, supervisor_name, code));
   return_prompt();
-  cancelled = 1;
+  current_run().cancelled = 1;
 }
 
 // Both reductions start alike: processing shown, the plant and its
@@ -165,7 +165,7 @@ bool ask_tick_controller(localize_request& request) {
     }
     const int answer = overwrite_answer(request.tick_controller.name, ".DAT");
     if (answer < 0) {
-      cancelled = 1;
+      current_run().cancelled = 1;
       return false;
     }
     if (answer > 0) return true;
@@ -226,7 +226,7 @@ void localize_run(const localize_request& request) {
     new_line();
     if (code > 0) show_failure(failure);
     return_prompt();
-    cancelled = 1;
+    current_run().cancelled = 1;
     return;
   }
   // The tick control data stay beside the controllers, and only with them:

@@ -25,7 +25,7 @@ bool ask_same_name(const std::string& kind, const std::string& extension,
   put_text("Same name for " + kind + "2?   (*y/n)   ");
   int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key != 'n' && key != 'N') {
@@ -39,10 +39,10 @@ bool ask_same_name(const std::string& kind, const std::string& extension,
 bool ask_bounds_and_forcible(bool timed, label_request& request) {
   if (timed) {
     time_bound_entry(request.labels, request.bounds);
-    if (cancelled) return false;
+    if (current_run().cancelled) return false;
   }
   forcible_entry(request.operand.name, request.labels, request.new_forcible);
-  return !cancelled;
+  return !current_run().cancelled;
 }
 
 // An ADS whose bound for a label and the new one have no time in common
@@ -133,7 +133,7 @@ void run_selfloop(const automaton_form<A>& form, const label_request& request) {
   if constexpr (timed) {
     // The ADS form returns to the menu straight after its record.
     take_end_time();
-    if (!cancelled) append_long_record(text, record_indent(request.result));
+    if (!current_run().cancelled) append_long_record(text, record_indent(request.result));
   } else {
     finish_record(text, record_indent(request.result), true);
   }
@@ -145,7 +145,7 @@ bool ask_auxiliary_labels(const std::string& kind, bool timed, event_list& label
   put_text("Compute complement using event labels of " + kind + "1 only? (*y/n)  ");
   int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key != 'n' && key != 'N') return true;

@@ -93,7 +93,7 @@ void run_supcon_components(const components_request& request) {
   } else {
     progress_since = last_line = std::chrono::steady_clock::now();
     last_phase.clear();
-    set_progress_listener(progress_line);
+    current_run().progress.listener = progress_line;
     symbolic_options options;
     options.reorder = request.reorder;
     status = symbolic_supcon(plants, specs, options, supervisor, counts);

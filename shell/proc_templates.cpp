@@ -84,13 +84,13 @@ bool file_one_dialog(const automaton_form<A>& form, const template_texts& texts,
   put_text(texts.same_name_question);
   int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key == 'n' || key == 'N') return ask_result(request.result, form, texts.new_name_prompt);
   request.result.name = request.templ.name;
-  cancelled = ask_kept_name(request.result, form.extension, texts.new_name_prompt);
-  return cancelled == 0;
+  current_run().cancelled = ask_kept_name(request.result, form.extension, texts.new_name_prompt);
+  return current_run().cancelled == 0;
 }
 
 template <class A>
@@ -104,7 +104,7 @@ void run_file_one(const automaton_form<A>& form, const file_template_request& re
   end_of_processing();
   set_cursor(column + 1, row + 1);
   if (!errors.empty()) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     show_template_errors(form, texts_of(form), request.templ.path, errors);
     return;
   }
@@ -252,7 +252,7 @@ void file_templates(const automaton_form<A>& form, void (*run_one)(const file_te
   int key = 0;
   long option = ask_number(key, 1, 2, option_note);
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
   } else if (option == 1) {
     file_template_request request;
     if (file_one_dialog(form, texts, request)) run_one(request);

@@ -27,13 +27,13 @@ bool ask_ttg_name(const name_slot& operand, name_slot& result) {
   put_format("Assign new name to %s?   (y/*n)   ", operand.name.c_str());
   const int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   if (key == key_enter || key == 'n' || key == 'N') {
     result.name = operand.name;
-    cancelled = ask_kept_name(result, ".TDS", "Enter new name for TDS ....  ");
-    return cancelled == 0;
+    current_run().cancelled = ask_kept_name(result, ".TDS", "Enter new name for TDS ....  ");
+    return current_run().cancelled == 0;
   }
   return ask_result(result, tds_form, "Enter new name for TDS ....  ");
 }
@@ -46,7 +46,7 @@ bool timed_graph_dialog(timed_graph_request& request) {
   put_text("Mark only default timers ?   (*y/n)   ");
   const int key = read_answer_key();
   if (key == key_esc) {
-    cancelled = 1;
+    current_run().cancelled = 1;
     return false;
   }
   request.mark_default_only = key != 'n' && key != 'N';

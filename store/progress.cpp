@@ -1,7 +1,10 @@
-// Progress of long computations.
+// Progress of long computations: the sink handed by the caller.
 #include "store/progress.h"
 
-progress_listener current_progress_listener = nullptr;
-const char* current_progress_operation = nullptr;
+progress_sink* progress_detail::handed = nullptr;
 
-void set_progress_listener(progress_listener listener) { current_progress_listener = listener; }
+progress_scope::progress_scope(progress_sink& sink) : previous(progress_detail::handed) {
+  progress_detail::handed = &sink;
+}
+
+progress_scope::~progress_scope() { progress_detail::handed = previous; }

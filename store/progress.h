@@ -1,6 +1,7 @@
 // Progress of long computations. The core counts what it has done and says
-// so every few thousand steps, naming the phase it is in; the shell decides
-// whether and how to show it. With no listener set a report costs one test.
+// so every few thousand steps, naming the phase it is in; the caller that
+// runs it hands the sink the reports go to and decides whether and how to
+// show them. With no sink handed a report costs one test.
 //
 // A listener may also end the computation: it throws computation_stopped,
 // which the core lets pass like an allocation failure (everything it holds
@@ -21,23 +22,49 @@ struct progress_point {
   uint64_t count;
 };
 using progress_listener = void (*)(const progress_point& point);
-void set_progress_listener(progress_listener listener);
 
-extern progress_listener current_progress_listener;
-extern const char* current_progress_operation;
+// Where the reports go: the caller's listener (none: reports are dropped)
+// and the operation the phases belong to, which progress_operation names.
+struct progress_sink {
+  progress_listener listener = nullptr;
+  const char* operation = nullptr;
+};
+
+// Hands `sink` to the computations run while the scope lives, the caller
+// keeping it; the sink handed before comes back after.
+class progress_scope {
+ public:
+  explicit progress_scope(progress_sink& sink);
+  ~progress_scope();
+  progress_scope(const progress_scope&) = delete;
+  progress_scope& operator=(const progress_scope&) = delete;
+
+ private:
+  progress_sink* previous;
+};
+
+namespace progress_detail {
+// The sink of the innermost progress_scope, or null; only the scope sets it.
+extern progress_sink* handed;
+}  // namespace progress_detail
+
 inline void report_progress(const char* phase, uint64_t count) {
-  if (current_progress_listener != nullptr)
-    current_progress_listener(progress_point{current_progress_operation, phase, count});
+  const progress_sink* sink = progress_detail::handed;
+  if (sink != nullptr && sink->listener != nullptr) sink->listener(progress_point{sink->operation, phase, count});
 }
 
 // Names the operation of the phases reported while it lives (a product
 // walked for Supcon reports as Supcon's); the one before comes back after.
 struct progress_operation {
+  progress_sink* sink;
   const char* previous;
-  explicit progress_operation(const char* name) : previous(current_progress_operation) {
-    current_progress_operation = name;
+  explicit progress_operation(const char* name)
+      : sink(progress_detail::handed), previous(sink != nullptr ? sink->operation : nullptr) {
+    if (sink != nullptr) sink->operation = name;
   }
-  ~progress_operation() { current_progress_operation = previous; }
+  ~progress_operation() {
+    if (sink != nullptr) sink->operation = previous;
+  }
   progress_operation(const progress_operation&) = delete;
   progress_operation& operator=(const progress_operation&) = delete;
 };

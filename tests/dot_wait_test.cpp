@@ -68,10 +68,12 @@ TEST(DotWait, WaitReportsProgressAndAStopEndsTheProgram) {
   write_sleeping_dot(bin);
   points_seen.clear();
   pid_file = bin.file("pid");
-  set_progress_listener(stop_once_started);
+  progress_sink sink{stop_once_started};
   int error = 0;
-  EXPECT_THROW(run_program(bin.file("dot"), {}, bin.path, error), computation_stopped);
-  set_progress_listener(nullptr);
+  {
+    const progress_scope progress(sink);
+    EXPECT_THROW(run_program(bin.file("dot"), {}, bin.path, error), computation_stopped);
+  }
   ASSERT_FALSE(points_seen.empty());
   EXPECT_STREQ(points_seen[0].operation, "dot");
   EXPECT_STREQ(points_seen[0].phase, "running for %s s");

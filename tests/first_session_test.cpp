@@ -135,18 +135,20 @@ TEST_F(FirstSession, NameWithASlashIsRefusedWithAReason) {
 // most four times a second; the end of processing removes it.
 TEST_F(FirstSession, LongComputationShowsLiveProgress) {
   start_memory_console("");
-  start_processing();
-  report_progress("product %s states", 100);
-  EXPECT_EQ(screen_row(23), "Processing:  Please wait...");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  report_progress("product %s states", 65536);
-  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  product 65,536 states");
-  report_progress("product %s states", 131072);  // within a quarter second: not shown
-  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  product 65,536 states");
-  end_of_processing();
-  EXPECT_EQ(screen_row(23), "");
-  report_progress("product %s states", 196608);  // no longer listened to
-  EXPECT_EQ(screen_row(23), "");
+  run_procedure([] {
+    start_processing();
+    report_progress("product %s states", 100);
+    EXPECT_EQ(screen_row(23), "Processing:  Please wait...");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    report_progress("product %s states", 65536);
+    EXPECT_EQ(screen_row(23), "Processing:  Please wait...  product 65,536 states");
+    report_progress("product %s states", 131072);  // within a quarter second: not shown
+    EXPECT_EQ(screen_row(23), "Processing:  Please wait...  product 65,536 states");
+    end_of_processing();
+    EXPECT_EQ(screen_row(23), "");
+    report_progress("product %s states", 196608);  // no longer listened to
+    EXPECT_EQ(screen_row(23), "");
+  });
 }
 
 std::vector<uint64_t> reported;
@@ -154,18 +156,21 @@ void note_progress(const progress_point& point) { reported.push_back(point.count
 
 TEST(Progress, ProductWalkReportsStatesExplored) {
   reported.clear();
-  set_progress_listener(note_progress);
+  progress_sink sink{note_progress};
   state_array product;
   product_maps maps;
-  meet_product(ring(400, 1).states, ring(400, 1).states, product, maps);
-  set_progress_listener(nullptr);
+  {
+    const progress_scope progress(sink);
+    meet_product(ring(400, 1).states, ring(400, 1).states, product, maps);
+  }
   EXPECT_EQ(product.size(), 400u);
   EXPECT_TRUE(reported.empty());  // too small to report
-  set_progress_listener(note_progress);
   tds a = ring(300, 1), b = ring(301, 1);
   // Different ring lengths over one label: the product is one ring of 90300.
-  meet_product(a.states, b.states, product, maps);
-  set_progress_listener(nullptr);
+  {
+    const progress_scope progress(sink);
+    meet_product(a.states, b.states, product, maps);
+  }
   EXPECT_EQ(product.size(), 90300u);
   EXPECT_EQ(reported, std::vector<uint64_t>{65536});
 }

@@ -129,11 +129,46 @@ TEST_F(FrameTest, LongRecordWithoutTheLogLeavesNoFileBehind) {
 
 // A run never inherits the last one's refusal, whatever its dialog opens with.
 TEST_F(FrameTest, EveryRunStartsNotCancelled) {
-  cancelled = 1;
+  current_run().cancelled = 1;
   int seen = -1;
   start_memory_console("\r");
-  run_procedure([&] { seen = cancelled; });
+  run_procedure([&] { seen = current_run().cancelled; });
   EXPECT_EQ(seen, 0);
+}
+
+std::vector<uint64_t> counts_heard;
+void hear_count(const progress_point& point) { counts_heard.push_back(point.count); }
+
+// A run hands the core its own sink and takes it back as it ends, even when
+// an exception the frame lets pass ends it; its account stays readable.
+TEST_F(FrameTest, ARunsSinkAndStateLastAsLongAsTheRun) {
+  struct end_of_input {};
+  counts_heard.clear();
+  progress_sink outer{hear_count};
+  {
+    const progress_scope scope(outer);
+    start_memory_console("");
+    bool escaped = false;
+    try {
+      run_procedure([] {
+        report_progress("%s before processing", 1);  // the run's sink has no listener yet
+        start_processing();
+        current_run().cancelled = 1;
+        throw end_of_input{};
+      });
+    } catch (const end_of_input&) {
+      escaped = true;
+    }
+    EXPECT_TRUE(escaped);
+    report_progress("%s after the run", 3);
+  }
+  report_progress("%s with no sink", 4);
+  EXPECT_EQ(counts_heard, std::vector<uint64_t>{3});
+  EXPECT_EQ(current_run().cancelled, 1);
+  EXPECT_EQ(last_outcome(), run_outcome::refused);
+  run_procedure([] {});
+  EXPECT_EQ(current_run().cancelled, 0);
+  EXPECT_EQ(last_outcome(), run_outcome::done);
 }
 
 TEST_F(FrameTest, NoRecordWithoutAResultFile) {
@@ -154,11 +189,11 @@ TEST_F(FrameTest, NoRecordWithoutAResultFile) {
   ::testing::internal::CaptureStderr();
   finish(result, automaton, "R = Op(G)");
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_FALSE(std::filesystem::exists(user_dir + "MAKEIT.TXT"));
 
   std::filesystem::remove(user_dir + "R.TDS");
-  cancelled = 0;
+  current_run().cancelled = 0;
   start_memory_console("\r");
   start_processing();
   finish(result, automaton, "R = Op(G)");
@@ -168,17 +203,17 @@ TEST_F(FrameTest, NoRecordWithoutAResultFile) {
 TEST_F(FrameTest, ControlDataAndTicksAreRefusedWithTheirMessages) {
   start_memory_console("\r\r");
   EXPECT_FALSE(refuse_control_data(0, "Use show DAT command."));
-  EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(current_run().cancelled, 0);
   EXPECT_TRUE(refuse_control_data(-1, "Use show DAT command."));
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_NE(screen_text().find("This is a DAT file.\nUse show DAT command."), std::string::npos);
 
-  cancelled = 0;
+  current_run().cancelled = 0;
   EXPECT_EQ(has_tick(with_transitions(2, {{0, 1, 1}, {1, 2, 0}})), 0);
   EXPECT_EQ(has_tick(with_transitions(2, {{0, 1, 1}, {1, 0, 0}})), 1);
   clear_screen();
   tick_refusal();
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_EQ(screen_row(15), "There are either TICKs in your TDS (operation not defined)");
   EXPECT_EQ(screen_row(16), "or you used 0 as event label which is reserved for TICK");
 }

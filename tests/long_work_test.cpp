@@ -70,7 +70,7 @@ TEST_F(LongWork, EscAtATerminalStopsTheProductAndTheSessionGoesOn) {
   EXPECT_TRUE(ever_shown("Press <Enter> to return to VORK Procedures"));
   EXPECT_EQ(read_bytes(user_dir + "M.TDS"), old_file);
   EXPECT_FALSE(exists("MAKEIT.TXT"));
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
 
   // The next procedure runs as usual.
   run(trim_tds_procedure, "A\ry\rT\r\r");
@@ -116,23 +116,25 @@ TEST(LongWorkSession, HeadlessComputationFinishesWithKeysQueuedBehindIt) {
 // with the count grouped by thousands.
 TEST_F(LongWork, ProgressLineNamesThePhase) {
   start_memory_console("");
-  start_processing();
-  {
-    const progress_operation operation("Supcon");
-    report_progress("product %s states", 3906250);
-    EXPECT_EQ(screen_row(23), "Processing:  Please wait...  Supcon: product 3,906,250 states");
-    report_progress("removing bad states, %s removed", 1200000);
-    EXPECT_EQ(screen_row(23), "Processing:  Please wait...  Supcon: removing bad states, 1,200,000 removed");
-  }
-  {
-    const progress_operation operation("Project");
-    report_progress("group 2 of 3, %s subsets", 65536);
-    EXPECT_EQ(screen_row(23), "Processing:  Please wait...  Project: group 2 of 3, 65,536 subsets");
-  }
-  report_progress("%s supervisor states examined", 999);
-  EXPECT_EQ(screen_row(23), "Processing:  Please wait...  999 supervisor states examined");
-  end_of_processing();
-  EXPECT_EQ(screen_row(23), "");
+  run_procedure([] {
+    start_processing();
+    {
+      const progress_operation operation("Supcon");
+      report_progress("product %s states", 3906250);
+      EXPECT_EQ(screen_row(23), "Processing:  Please wait...  Supcon: product 3,906,250 states");
+      report_progress("removing bad states, %s removed", 1200000);
+      EXPECT_EQ(screen_row(23), "Processing:  Please wait...  Supcon: removing bad states, 1,200,000 removed");
+    }
+    {
+      const progress_operation operation("Project");
+      report_progress("group 2 of 3, %s subsets", 65536);
+      EXPECT_EQ(screen_row(23), "Processing:  Please wait...  Project: group 2 of 3, 65,536 subsets");
+    }
+    report_progress("%s supervisor states examined", 999);
+    EXPECT_EQ(screen_row(23), "Processing:  Please wait...  999 supervisor states examined");
+    end_of_processing();
+    EXPECT_EQ(screen_row(23), "");
+  });
 }
 
 std::vector<std::pair<std::string, uint64_t>> points;
@@ -175,9 +177,11 @@ TEST(LongWorkProgress, ProjectCountsNeverFallWithinAGroup) {
   insert_tran(states[0].trans, 15, 0);
   event_list forcible;
   points.clear();
-  set_progress_listener(keep_point);
-  project_events(event_list{5, 13, 15}, states, forcible);
-  set_progress_listener(nullptr);
+  {
+    progress_sink sink{keep_point};
+    const progress_scope progress(sink);
+    project_events(event_list{5, 13, 15}, states, forcible);
+  }
   ASSERT_FALSE(points.empty());
   std::vector<std::string> phases;
   for (std::size_t k = 0; k < points.size(); ++k) {
@@ -206,10 +210,13 @@ TEST(LongWorkProgress, SupreduceReportsMergingAndTheLowerBound) {
   state_array plant = make_states(6, plant_edges);
   state_array sup = make_states(6, sup_edges);
   points.clear();
-  set_progress_listener(keep_point);
   reduction out;
-  const core_status status = supreduce(plant, sup, out);
-  set_progress_listener(nullptr);
+  core_status status = core_status::done;
+  {
+    progress_sink sink{keep_point};
+    const progress_scope progress(sink);
+    status = supreduce(plant, sup, out);
+  }
   ASSERT_EQ(status, core_status::done);
   EXPECT_EQ(out.result_states, 2);
   std::vector<std::pair<std::string, uint64_t>> lower_bound;

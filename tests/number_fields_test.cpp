@@ -187,12 +187,12 @@ TEST(NumberFields, KeysShownAndUsed) {
        at({{0, "State:  3"}, {20, "Output:  10"}}), noted("Vocal outputs are 10 to 99."), ""},
   };
   for (const field_case& c : cases) {
-    cancelled = 0;
+    current_run().cancelled = 0;
     EXPECT_EQ(run_entry(c.kind, c.keys), c.used) << c.rule;
     EXPECT_TRUE(row_shown(c.shown)) << c.rule << "\n" << screen_text();
     EXPECT_EQ(screen_row(23), c.hint) << c.rule;
   }
-  cancelled = 0;
+  current_run().cancelled = 0;
 }
 
 }  // namespace

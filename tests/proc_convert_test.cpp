@@ -113,7 +113,7 @@ TEST_F(ProcConvertTest, RepairOutOfFreshLabelsIsRefused) {
   EXPECT_TRUE(ever_shown("Press <Enter> to return"));
   EXPECT_FALSE(exists("C.TDS"));
   EXPECT_FALSE(exists("MAKEIT.TXT"));
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
 }
 
 TEST_F(ProcConvertTest, AlleventsRecordsOneStateAndItsLabels) {

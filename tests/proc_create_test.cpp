@@ -71,7 +71,7 @@ TEST_F(ProcCreateTest, DuplicateIsStoredOnceAndASecondTargetIsListed) {
 TEST_F(ProcCreateTest, EscAtTheNondeterminismQuestionWritesNothing) {
   start_memory_console("1\rA\r1\r-1\r0\r1\r0\r-1\r-1\r-1\r\x1b");
   create_tds_procedure();  // no return prompt follows
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_FALSE(exists("A.TDS"));
   EXPECT_FALSE(exists("MAKEIT.TXT"));
 }
@@ -100,7 +100,7 @@ TEST_F(ProcCreateTest, EscDuringEntryCancelsWithoutFile) {
                            "1\rA\r2\r-1\r0\r1\r1\r-1\r0\r\x1b", "1\rA\r2\r-1\r0\r1\r1\r-1\r-1\r\x1b"}) {
     start_memory_console(keys);
     create_tds_procedure();
-    EXPECT_EQ(cancelled, 1) << keys;
+    EXPECT_EQ(current_run().cancelled, 1) << keys;
     EXPECT_FALSE(exists("A.TDS")) << keys;
     EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
   }
@@ -109,7 +109,7 @@ TEST_F(ProcCreateTest, EscDuringEntryCancelsWithoutFile) {
                            "1\rB\r2\r-1\r0\r1\r1\r-1\r\r\x1b"}) {
     start_memory_console(keys);
     create_ads_procedure();
-    EXPECT_EQ(cancelled, 1) << keys;
+    EXPECT_EQ(current_run().cancelled, 1) << keys;
     EXPECT_FALSE(exists("B.ADS")) << keys;
     EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
   }

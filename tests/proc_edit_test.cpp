@@ -281,7 +281,7 @@ TEST_F(ProcEditTest, EscAtEveryQuestionLeavesFilesAndLogAsTheyWere) {
     } catch (const console_end_of_input&) {
       ADD_FAILURE() << "Esc not taken after " << keys;
     }
-    EXPECT_EQ(cancelled, 1) << keys;
+    EXPECT_EQ(current_run().cancelled, 1) << keys;
     EXPECT_EQ(read_bytes(user_dir + "G.TDS"), before) << keys;
     EXPECT_EQ(dir_names(dir), (std::vector<std::string>{"G.TDS"})) << keys;
     keys += answer;

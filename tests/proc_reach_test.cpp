@@ -126,7 +126,7 @@ TEST_F(ProcReachTest, EscAtEitherPromptLeavesNoRecordAndNoReturnPrompt) {
   for (const auto& [run, keys] : cases) {
     start_memory_console(keys);
     run();  // a return prompt would run out of keys and throw
-    EXPECT_EQ(cancelled, 1) << keys;
+    EXPECT_EQ(current_run().cancelled, 1) << keys;
     EXPECT_FALSE(exists("MAKEIT.TXT")) << keys;
     EXPECT_FALSE(exists("R.TDS") || exists("R.ADS")) << keys;
   }
@@ -174,7 +174,7 @@ TEST_F(ProcReachTest, UnsoundOperandIsRefusedNamingTheFile) {
   recode_tds_procedure();
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find("BAD.TDS"), std::string::npos) << errors;
-  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(current_run().cancelled, 1);
   EXPECT_FALSE(exists("MAKEIT.TXT"));
   EXPECT_FALSE(exists("R.TDS"));
 }

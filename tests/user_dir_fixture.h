@@ -22,7 +22,7 @@ class user_dir_test : public ::testing::Test {
     user_dir_path = dir;
     user_dir = dir + "/";
     clock_mode = false;
-    cancelled = 0;
+    current_run().cancelled = 0;
   }
   void TearDown() override {
     stop_console();
