@@ -104,22 +104,13 @@ struct cif_lexer {
 
 std::string joined(const std::string& scope, const std::string& name) { return scope.empty() ? name : scope + "." + name; }
 
-struct cif_parser {
+// The token under the reader and the small steps over it: names, dotted
+// references and the punctuation the grammar expects.
+struct cif_tokens {
   cif_lexer lex;
   cif_token tk;
-  std::vector<std::unique_ptr<cif_body>> bodies;
-  std::vector<std::pair<std::string, cif_event_decl>> events;  // scope, declaration
-  std::vector<cif_automaton> automata;
-  std::map<std::string, cif_definition> definitions;  // by full name
-  std::vector<std::pair<long, cif_instance>> instances;
-  std::vector<std::string> warnings;
-  // Automata and instances in file order: (is instance, index).
-  std::vector<std::pair<bool, std::size_t>> order;
-  // Groups nest by recursion: a file of endless groups must not exhaust the stack.
-  static constexpr int max_group_depth = 1000;
-  int depth = 0;
 
-  explicit cif_parser(const std::string& text) : lex{text} { tk = lex.next(); }
+  explicit cif_tokens(const std::string& text) : lex{text} { tk = lex.next(); }
 
   bool is(const char* word) const { return tk.kind == tok::ident && !tk.escaped && tk.text == word; }
   bool is_punct(const char* p) const { return tk.kind == tok::punct && tk.text == p; }
@@ -156,6 +147,23 @@ struct cif_parser {
     return refs;
   }
   bool kind_word() const { return is("plant") || is("requirement") || is("supervisor") || is("automaton"); }
+};
+
+// The declarations of a file, read into the model (interchange/cif_model.h).
+struct cif_parser : cif_tokens {
+  std::vector<std::unique_ptr<cif_body>> bodies;
+  std::vector<std::pair<std::string, cif_event_decl>> events;  // scope, declaration
+  std::vector<cif_automaton> automata;
+  std::map<std::string, cif_definition> definitions;  // by full name
+  std::vector<std::pair<long, cif_instance>> instances;
+  std::vector<std::string> warnings;
+  // Automata and instances in file order: (is instance, index).
+  std::vector<std::pair<bool, std::size_t>> order;
+  // Groups nest by recursion: a file of endless groups must not exhaust the stack.
+  static constexpr int max_group_depth = 1000;
+  int depth = 0;
+
+  explicit cif_parser(const std::string& text) : cif_tokens(text) {}
 
   // Annotations and SVG declarations never change the behaviour.
   bool skipped() {
