@@ -104,6 +104,21 @@ struct entry_text {
   int rows() const { return top + static_cast<int>(lines.size()); }
 };
 
+// A transition row as entered: source ("*" for every state), label, target.
+edit_transition transition_of(const std::vector<long>& v) {
+  return {v[0] == all_entry ? all_states : static_cast<int32_t>(v[0]), static_cast<uint16_t>(v[1]),
+          static_cast<int32_t>(v[2])};
+}
+
+// An ADS has no tick: its labels start at 1, as when it was created.
+template <class A>
+std::function<long(int&, const std::vector<long>&)> edit_event_field() {
+  if constexpr (std::is_same_v<A, ads>)
+    return [](int& key, const std::vector<long>&) { return ask_event_label(key); };
+  else
+    return number_in("Event labels", -1, max_user_event);
+}
+
 template <class A>
 struct edit_dialog {
   const automaton_form<A>& form;
@@ -157,26 +172,13 @@ struct edit_dialog {
 
   // --- Transitions --------------------------------------------------------------
 
-  edit_transition transition_of(const std::vector<long>& v) const {
-    return {v[0] == all_entry ? all_states : static_cast<int32_t>(v[0]),
-            static_cast<uint16_t>(v[1]), static_cast<int32_t>(v[2])};
-  }
-
-  // An ADS has no tick: its labels start at 1, as when it was created.
-  static std::function<long(int&, const std::vector<long>&)> event_field() {
-    if constexpr (std::is_same_v<A, ads>)
-      return [](int& key, const std::vector<long>&) { return ask_event_label(key); };
-    else
-      return number_in("Event labels", -1, max_user_event);
-  }
-
   std::vector<row_field> transition_fields(long highest_source, long highest_target) const {
     return {{0, " Source state:  ",
              [highest_source](int& key, const std::vector<long>&) {
                long state = ask_state_or_all(key, highest_source);
                return key == '*' ? all_entry : state;
              }},
-            {25, "Event label:  ", event_field()},
+            {25, "Event label:  ", edit_event_field<A>()},
             {50, "Target state:  ", number_in("States", -1, highest_target)}};
   }
 
