@@ -1,32 +1,26 @@
-// Supcon on components: the symbolic engine (BuDDy's manager, the encoding of
-// the components, the folds of the Syncs, the fixpoints, exact counts and the
-// supervisor read off its diagram in BFS-recode order) and the explicit one.
+// Supcon on components, the symbolic engine: BuDDy's manager, the encoding of
+// the components, the folds of the Syncs and the fixpoints.
 #include "symbolic/component_supcon.h"
 
 #include <sys/resource.h>
 
-#include <bdd.h>
-
 #include <algorithm>
 #include <climits>
-#include <limits>
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 #include "ops/products.h"
 #include "ops/reach.h"
-#include "ops/supcon.h"
 #include "store/invariants.h"
 #include "store/progress.h"
+#include "symbolic/bdd_model.h"
 
-namespace {
-
-// Labels are 10 bits in files.
-constexpr int label_count = 1024;
+namespace bdd_model {
 
 // --- The manager ------------------------------------------------------------------
+
+namespace {
 
 // BuDDy reports a full node table (or a failed allocation) through its error
 // hook and then lets the operation finish with a meaningless result; the
@@ -34,9 +28,13 @@ constexpr int label_count = 1024;
 int bdd_failure = 0;
 void note_bdd_error(int code) { bdd_failure = code; }
 
+}  // namespace
+
 void check_bdd() {
   if (bdd_failure != 0) throw std::bad_alloc();
 }
+
+namespace {
 
 // The table's nodes (20 bytes) with their share of the operation caches and
 // the room a doubling table needs while it is copied.
@@ -110,12 +108,6 @@ void report_round(const char* phase, uint64_t round, const bdd& set) {
 
 // --- Components in bits ---------------------------------------------------------
 
-struct component {
-  const tds* automaton = nullptr;
-  int bits = 0;
-  std::vector<int> cur, next;  // variables, most significant bit first
-};
-
 int bits_for(std::size_t states) {
   int bits = 0;
   while ((std::size_t{1} << bits) < states) ++bits;
@@ -135,6 +127,8 @@ bdd code_set(const std::vector<uint64_t>& codes, std::size_t from, std::size_t t
   const bdd high = code_set(codes, split, to, vars, depth + 1);
   return bdd_ite(bdd_ithvar(vars[depth]), high, low);
 }
+
+}  // namespace
 
 bdd code_set(std::vector<uint64_t> codes, const std::vector<int>& vars) {
   std::sort(codes.begin(), codes.end());
@@ -162,24 +156,9 @@ std::vector<int> pair_vars(const component& c) {
 
 bdd state_cube(const component& c, int32_t state) { return code_set({static_cast<uint64_t>(state)}, c.cur); }
 
-// --- Event relations ------------------------------------------------------------
+namespace {
 
-// One event over the components that take part in it: their local moves,
-// joined, and what images and preimages quantify and rename.
-struct event_relation {
-  uint16_t label = 0;
-  std::vector<int> parts;
-  bdd relation, cur_set, next_set;
-  bddPair* to_cur = nullptr;
-  bddPair* to_next = nullptr;
-  event_relation() = default;
-  event_relation(const event_relation&) = delete;
-  event_relation& operator=(const event_relation&) = delete;
-  ~event_relation() {
-    if (to_cur) bdd_freepair(to_cur);
-    if (to_next) bdd_freepair(to_next);
-  }
-};
+// --- Event relations ------------------------------------------------------------
 
 bdd image(const event_relation& r, const bdd& set) {
   bdd moved = bdd_replace(bdd_appex(set, r.relation, bddop_and, r.cur_set), r.to_cur);
@@ -192,77 +171,6 @@ bdd preimage(const event_relation& r, const bdd& set) {
   check_bdd();
   return before;
 }
-
-struct encoding {
-  std::vector<component> parts;  // plants first, then specifications, as given
-  std::size_t plant_count = 0;
-  // Local moves and enabling sets, made once per component and label.
-  std::unordered_map<int, bdd> local_moves, local_enabled;
-
-  const tds& automaton(int j) const { return *parts[static_cast<std::size_t>(j)].automaton; }
-
-  // The set of codes of component j's transitions under the label, built
-  // once: `code_of` says what a transition contributes.
-  template <class Code>
-  const bdd& label_set(std::unordered_map<int, bdd>& cache, int j, uint16_t label,
-                       const std::vector<int>& vars, Code code_of) {
-    const int key = j * label_count + label;
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-    std::vector<uint64_t> codes;
-    const state_array& states = parts[static_cast<std::size_t>(j)].automaton->states;
-    for (std::size_t s = 0; s < states.size(); ++s)
-      for (const des_tran& t : states[s].trans)
-        if (t.event == label) codes.push_back(code_of(static_cast<int32_t>(s), t.target));
-    bdd& slot = cache[key];
-    slot = code_set(codes, vars);
-    return slot;
-  }
-
-  const bdd& moves(int j, uint16_t label) {
-    const component& c = parts[static_cast<std::size_t>(j)];
-    return label_set(local_moves, j, label, pair_vars(c),
-                     [&](int32_t from, int32_t to) { return pair_code(from, to, c.bits); });
-  }
-
-  const bdd& enabled(int j, uint16_t label) {
-    return label_set(local_enabled, j, label, parts[static_cast<std::size_t>(j)].cur,
-                     [](int32_t from, int32_t) { return static_cast<uint64_t>(from); });
-  }
-
-  std::unique_ptr<event_relation> relation(uint16_t label, const std::vector<int>& parts_of_label) {
-    auto r = std::make_unique<event_relation>();
-    r->label = label;
-    r->parts = parts_of_label;
-    r->relation = bddtrue;
-    std::vector<int> cur, next;
-    for (int j : parts_of_label) {
-      r->relation &= moves(j, label);
-      const component& c = parts[static_cast<std::size_t>(j)];
-      cur.insert(cur.end(), c.cur.begin(), c.cur.end());
-      next.insert(next.end(), c.next.begin(), c.next.end());
-    }
-    r->cur_set = bdd_makeset(cur.data(), static_cast<int>(cur.size()));
-    r->next_set = bdd_makeset(next.data(), static_cast<int>(next.size()));
-    r->to_cur = bdd_newpair();
-    r->to_next = bdd_newpair();
-    if (!r->to_cur || !r->to_next) throw std::bad_alloc();
-    bdd_setpairs(r->to_cur, next.data(), cur.data(), static_cast<int>(cur.size()));
-    bdd_setpairs(r->to_next, cur.data(), next.data(), static_cast<int>(cur.size()));
-    check_bdd();
-    return r;
-  }
-
-  bdd initial(const std::vector<int>& which) const {
-    bdd init = bddtrue;
-    for (int j : which) init &= state_cube(parts[static_cast<std::size_t>(j)], 0);
-    check_bdd();
-    return init;
-  }
-};
-
-// Who takes part in each label of a Sync: empty when no component brings it.
-using participation = std::vector<std::vector<int>>;
 
 // The relations of a product: one per label someone takes part in, in the
 // order the chained rounds apply them (by the place of their first
@@ -418,324 +326,6 @@ bool fold_side(encoding& code, const std::vector<int>& members, const std::vecto
   return true;
 }
 
-// --- Exact counts ------------------------------------------------------------------
-
-// Current-state variables by level: the positions counts and codes run over.
-struct positions {
-  std::vector<int> of_var;  // position of a current variable, -1 for next ones
-  std::vector<std::pair<int, int>> bit;  // position -> (component, bit from the top)
-  int count = 0;
-};
-
-positions current_positions(const encoding& code) {
-  positions p;
-  p.of_var.assign(static_cast<std::size_t>(bdd_varnum()), -1);
-  std::vector<std::pair<int, std::pair<int, int>>> by_level;
-  for (std::size_t j = 0; j < code.parts.size(); ++j)
-    for (int b = 0; b < code.parts[j].bits; ++b)
-      by_level.push_back(
-          {bdd_var2level(code.parts[j].cur[static_cast<std::size_t>(b)]), {static_cast<int>(j), b}});
-  std::sort(by_level.begin(), by_level.end());
-  for (const auto& [level, where] : by_level) {
-    const component& c = code.parts[static_cast<std::size_t>(where.first)];
-    p.of_var[static_cast<std::size_t>(c.cur[static_cast<std::size_t>(where.second)])] = p.count++;
-    p.bit.push_back(where);
-  }
-  return p;
-}
-
-int position_of(const positions& p, int node) {
-  return node < 2 ? p.count : p.of_var[static_cast<std::size_t>(bdd_var(node))];
-}
-
-// The satisfying assignments of a set of states, over every current bit.
-big_count exact_count(const bdd& set, const positions& p) {
-  std::unordered_map<int, big_count> memo;
-  // Depth-first by hand: the diagram may be deep.
-  std::vector<int> stack{set.id()};
-  while (!stack.empty()) {
-    const int node = stack.back();
-    if (node < 2 || memo.count(node)) {
-      stack.pop_back();
-      continue;
-    }
-    const int low = bdd_low(node), high = bdd_high(node);
-    const bool low_done = low < 2 || memo.count(low), high_done = high < 2 || memo.count(high);
-    if (!low_done) stack.push_back(low);
-    if (!high_done) stack.push_back(high);
-    if (!low_done || !high_done) continue;
-    stack.pop_back();
-    const int here = position_of(p, node);
-    big_count total;
-    for (int child : {low, high}) {
-      big_count part = child == 0 ? big_count() : child == 1 ? big_from(1) : memo[child];
-      big_shift_left(part, static_cast<unsigned>(position_of(p, child) - here - 1));
-      big_add(total, part);
-    }
-    memo[node] = std::move(total);
-  }
-  const int root = set.id();
-  big_count total = root == 0 ? big_count() : root == 1 ? big_from(1) : memo[root];
-  big_shift_left(total, static_cast<unsigned>(position_of(p, root)));
-  return total;
-}
-
-// --- The supervisor read off its diagram --------------------------------------
-
-// A copy of the supervisor's diagram with the number of states below each
-// node, so that a state's code gives its rank among the supervisor's states
-// in one walk down: a dense number for every kept state, with no hashing.
-struct ranked_set {
-  struct node {
-    int position;
-    int32_t low, high;  // indices here; 0 and 1 the terminals
-    uint64_t below;     // assignments of the positions from `position` on
-  };
-  std::vector<node> nodes;
-  int32_t root = 0;
-  int count = 0;
-};
-
-// count * 2^bits, where a nonzero count times the power never passes the
-// supervisor's own count (so never 64 bits); the empty set stays 0 however
-// many positions it spans.
-inline uint64_t times_power_of_two(uint64_t count, int bits) { return count == 0 ? 0 : count << bits; }
-
-ranked_set rank_table(const bdd& set, const positions& p) {
-  ranked_set r;
-  r.count = p.count;
-  r.nodes.push_back({p.count, 0, 0, 0});
-  r.nodes.push_back({p.count, 1, 1, 1});
-  std::unordered_map<int, int32_t> index{{0, 0}, {1, 1}};
-  std::vector<int> stack{set.id()};
-  while (!stack.empty()) {
-    const int node = stack.back();
-    if (index.count(node)) {
-      stack.pop_back();
-      continue;
-    }
-    const int low = bdd_low(node), high = bdd_high(node);
-    const bool ready = index.count(low) && index.count(high);
-    if (!index.count(low)) stack.push_back(low);
-    if (!index.count(high)) stack.push_back(high);
-    if (!ready) continue;
-    stack.pop_back();
-    ranked_set::node n{position_of(p, node), index[low], index[high], 0};
-    for (int32_t child : {n.low, n.high})
-      n.below += times_power_of_two(r.nodes[static_cast<std::size_t>(child)].below,
-                                    r.nodes[static_cast<std::size_t>(child)].position - n.position - 1);
-    index[node] = static_cast<int32_t>(r.nodes.size());
-    r.nodes.push_back(n);
-  }
-  r.root = index[set.id()];
-  return r;
-}
-
-// Assignments of positions `from` on under the node.
-inline uint64_t below_from(const ranked_set& r, int32_t node, int from) {
-  const ranked_set::node& n = r.nodes[static_cast<std::size_t>(node)];
-  return times_power_of_two(n.below, n.position - from);
-}
-
-// A state's code: bit k of word k / 64 holds the current bit at position k.
-using state_code = std::vector<uint64_t>;
-
-inline bool code_bit(const uint64_t* code, int k) { return ((code[k >> 6] >> (k & 63)) & 1) != 0; }
-
-// The walk down the diagram by a state's code, from position `from` with the
-// node and partial rank reached there: the rank of the state, or -1 when it is
-// not in the set. With `trail`, the node and partial rank before each
-// position are kept, so that a successor differing only from some position on
-// can start its walk there.
-struct walk_point {
-  int32_t node;
-  uint64_t rank;
-};
-
-int64_t rank_of(const ranked_set& r, const uint64_t* code, int from, walk_point start,
-                walk_point* trail = nullptr) {
-  int32_t node = start.node;
-  uint64_t rank = start.rank;
-  for (int k = from; k < r.count; ++k) {
-    if (node == 0) return -1;
-    if (trail) trail[k] = {node, rank};
-    const ranked_set::node& n = r.nodes[static_cast<std::size_t>(node)];
-    const bool one = code_bit(code, k);
-    if (n.position > k) {
-      if (one) rank += below_from(r, node, k + 1);
-      continue;
-    }
-    if (one) {
-      rank += below_from(r, n.low, k + 1);
-      node = n.high;
-    } else {
-      node = n.low;
-    }
-  }
-  return node == 1 ? static_cast<int64_t>(rank) : -1;
-}
-
-// Where a component's bits lie in a code. When they are adjacent positions
-// in one word (always, unless reordering moved them), a state is read and
-// written as one field, its bits reversed (the most significant bit sits at
-// the lowest position).
-struct code_field {
-  std::vector<int> position;  // per bit, from the top
-  bool whole = false;
-  int word = 0, shift = 0;
-  uint64_t mask = 0;
-  std::vector<int32_t> reversed;  // field value <-> state, when whole
-};
-
-code_field field_of(const positions& p, int j, int bits) {
-  code_field f;
-  f.position.assign(static_cast<std::size_t>(bits), 0);
-  for (int k = 0; k < p.count; ++k)
-    if (const auto& [owner, b] = p.bit[static_cast<std::size_t>(k)]; owner == j)
-      f.position[static_cast<std::size_t>(b)] = k;
-  f.whole = bits == 0;
-  if (bits > 0) {
-    const int first = f.position[0];
-    f.whole = (first >> 6) == ((first + bits - 1) >> 6);
-    for (int b = 0; b < bits && f.whole; ++b) f.whole = f.position[static_cast<std::size_t>(b)] == first + b;
-    f.word = first >> 6;
-    f.shift = first & 63;
-  }
-  if (f.whole) {
-    f.mask = bits == 0 ? 0 : ((uint64_t{1} << bits) - 1) << f.shift;
-    f.reversed.resize(std::size_t{1} << bits);
-    for (uint32_t v = 0; v < f.reversed.size(); ++v) {
-      uint32_t r = 0;
-      for (int b = 0; b < bits; ++b) r |= ((v >> b) & 1u) << (bits - 1 - b);
-      f.reversed[v] = static_cast<int32_t>(r);
-    }
-  }
-  return f;
-}
-
-inline int32_t read_field(const code_field& f, const uint64_t* code) {
-  if (f.whole) return f.reversed[(code[f.word] & f.mask) >> f.shift];
-  int32_t state = 0;
-  for (int k : f.position) state = (state << 1) | (code_bit(code, k) ? 1 : 0);
-  return state;
-}
-
-inline void write_field(const code_field& f, uint64_t* code, int32_t state) {
-  if (f.whole) {
-    const uint64_t field = static_cast<uint64_t>(f.reversed[static_cast<std::size_t>(state)]);
-    code[f.word] = (code[f.word] & ~f.mask) | (field << f.shift);
-    return;
-  }
-  const int bits = static_cast<int>(f.position.size());
-  for (int b = 0; b < bits; ++b) {
-    const int k = f.position[static_cast<std::size_t>(b)];
-    const uint64_t bit = uint64_t{1} << (k & 63);
-    if ((state >> (bits - 1 - b)) & 1) code[k >> 6] |= bit;
-    else code[k >> 6] &= ~bit;
-  }
-}
-
-// Breadth first from the initial state, successors by ascending label (the
-// automaton is deterministic, so this is the order BFS-recode gives), each
-// state numbered as found. States are held as codes; a successor's code is
-// its source's with the moving components' fields rewritten, and its rank
-// among the kept states (one walk down the diagram) says whether it is kept
-// and where its number is.
-void read_supervisor(const encoding& code, const participation& meet_parts, const bdd& kept,
-                     const positions& p, uint64_t states, tds& result) {
-  const ranked_set table = rank_table(kept, p);
-  const std::size_t n = code.parts.size();
-  std::vector<code_field> fields;
-  for (std::size_t j = 0; j < n; ++j) fields.push_back(field_of(p, static_cast<int>(j), code.parts[j].bits));
-  // Per label taking part in the product, each taker's move from each state.
-  struct label_moves {
-    uint16_t label;
-    std::vector<int> parts;
-    std::vector<std::vector<int32_t>> target;  // per taker, per local state (-1 none)
-    int first_position;  // where a move of this label can first change the code
-  };
-  std::vector<label_moves> labels;
-  for (int label = 0; label < label_count; ++label) {
-    const std::vector<int>& parts = meet_parts[static_cast<std::size_t>(label)];
-    if (parts.empty()) continue;
-    label_moves m{static_cast<uint16_t>(label), parts, {}, p.count};
-    for (int j : parts) {
-      for (int k : fields[static_cast<std::size_t>(j)].position)
-        m.first_position = std::min(m.first_position, k);
-      const state_array& s = code.automaton(j).states;
-      std::vector<int32_t> to(s.size(), -1);
-      for (std::size_t x = 0; x < s.size(); ++x)
-        for (const des_tran& t : s[x].trans)
-          if (t.event == label) to[x] = t.target;
-      m.target.push_back(std::move(to));
-    }
-    labels.push_back(std::move(m));
-  }
-  const std::size_t words = static_cast<std::size_t>(std::max(1, (p.count + 63) / 64));
-  if (!can_allocate(states, sizeof(des_state) + 2 * sizeof(int32_t) + words * sizeof(uint64_t)))
-    throw std::bad_alloc();
-  std::vector<int32_t> number(states, -1);  // by rank
-  std::vector<uint64_t> order;               // codes by number
-  order.reserve(states * words);
-  result.states.clear();
-  result.states.resize(states);
-  order.assign(words, 0);  // the initial state: every component in state 0
-  const walk_point top{table.root, 0};
-  const int64_t first = rank_of(table, order.data(), 0, top);
-  if (first < 0) return;
-  number[static_cast<std::size_t>(first)] = 0;
-  std::vector<int32_t> local(n, 0);
-  state_code source(words), target(words);
-  std::vector<walk_point> trail(static_cast<std::size_t>(p.count) + 1);
-  std::vector<des_tran> out;
-  std::size_t found = 1;
-  for (std::size_t head = 0; head < found; ++head) {
-    if (progress_due(head)) report_progress("reading the supervisor, %s states", head);
-    std::copy(order.begin() + static_cast<std::ptrdiff_t>(head * words),
-              order.begin() + static_cast<std::ptrdiff_t>((head + 1) * words), source.begin());
-    des_state& state = result.states[head];
-    bool marked = true;
-    for (std::size_t j = 0; j < n; ++j) {
-      local[j] = read_field(fields[j], source.data());
-      marked = marked && is_marked(code.parts[j].automaton->states[static_cast<std::size_t>(local[j])]);
-    }
-    if (marked) state.status = marked_flag;
-    rank_of(table, source.data(), 0, top, trail.data());
-    out.clear();
-    // The target code is the source's with the movers' fields rewritten,
-    // and set back after each label (cheaper than a copy per label).
-    std::copy(source.begin(), source.end(), target.begin());
-    for (const label_moves& m : labels) {
-      std::size_t moved = 0;
-      for (; moved < m.parts.size(); ++moved)
-        if (m.target[moved][static_cast<std::size_t>(local[static_cast<std::size_t>(m.parts[moved])])] < 0)
-          break;
-      const bool moves = moved == m.parts.size();
-      if (!moves) continue;
-      for (std::size_t t = 0; t < m.parts.size(); ++t) {
-        const std::size_t j = static_cast<std::size_t>(m.parts[t]);
-        write_field(fields[j], target.data(), m.target[t][static_cast<std::size_t>(local[j])]);
-      }
-      const int64_t rank = m.first_position >= p.count
-                               ? rank_of(table, target.data(), 0, top)
-                               : rank_of(table, target.data(), m.first_position,
-                                         trail[static_cast<std::size_t>(m.first_position)]);
-      if (rank >= 0) {
-        int32_t& to = number[static_cast<std::size_t>(rank)];
-        if (to < 0) {
-          to = static_cast<int32_t>(found++);
-          order.insert(order.end(), target.begin(), target.end());
-        }
-        out.push_back(des_tran{to, m.label});
-      }
-      for (int j : m.parts)
-        write_field(fields[static_cast<std::size_t>(j)], target.data(), local[static_cast<std::size_t>(j)]);
-    }
-    state.trans.assign(out.begin(), out.end());
-  }
-  result.states.resize(found);
-}
-
 // --- Placement of the components -----------------------------------------------
 
 // Breadth first over the graph of shared labels (tick left out), neighbours
@@ -771,10 +361,6 @@ std::vector<int> placement(const std::vector<component>& parts) {
 
 }  // namespace
 
-void set_default_node_limit(std::size_t nodes) { default_node_limit = nodes; }
-
-namespace {
-
 // Components are deterministic automata in the model's form: the caller
 // refuses others.
 void check_components(const std::vector<const tds*>& plants, const std::vector<const tds*>& specs) {
@@ -785,7 +371,11 @@ void check_components(const std::vector<const tds*>& plants, const std::vector<c
     }
 }
 
-}  // namespace
+}  // namespace bdd_model
+
+using namespace bdd_model;
+
+void set_default_node_limit(std::size_t nodes) { default_node_limit = nodes; }
 
 core_status symbolic_supcon(const std::vector<const tds*>& plants,
                             const std::vector<const tds*>& specs,
@@ -950,55 +540,4 @@ core_status symbolic_supcon(const std::vector<const tds*>& plants,
   check_tds(result);
   check_deterministic(result.states);
   return core_status::done;
-}
-
-// --- The explicit engine -----------------------------------------------------------
-
-namespace {
-
-// Sync of the components left to right, the forcible events of the product
-// so far checked against each next one; false when they disagree.
-bool fold_sync(const std::vector<const tds*>& parts, tds& product) {
-  product = *parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    tds next = *parts[i];
-    if (!forcible_consistent(product, next)) return false;
-    fold_step(product, next, fold_kind::sync);
-  }
-  return true;
-}
-
-}  // namespace
-
-core_status explicit_supcon(const std::vector<const tds*>& plants,
-                            const std::vector<const tds*>& specs, tds& result) {
-  check_components(plants, specs);
-  tds plant, spec;
-  if (!fold_sync(plants, plant) || !fold_sync(specs, spec))
-    return core_status::inconsistent_forcible;
-  tds supervisor;
-  if (supcon(plant, spec, supervisor) == core_status::inconsistent_forcible)
-    return core_status::inconsistent_forcible;
-  free_states(plant.states);
-  free_states(spec.states);
-  // What Recode does to the supervisor's file.
-  reach_tds(supervisor.states, supervisor.forcible);
-  std::vector<int32_t> new_number;
-  bfs_recode(supervisor.states, new_number);
-  result = std::move(supervisor);
-  check_tds(result);
-  return core_status::done;
-}
-
-uint64_t component_space(const std::vector<const tds*>& plants,
-                         const std::vector<const tds*>& specs) {
-  uint64_t space = 1;
-  for (const std::vector<const tds*>* side : {&plants, &specs})
-    for (const tds* part : *side) {
-      const uint64_t n = part->states.size();
-      if (n == 0) return 0;
-      space = space > std::numeric_limits<uint64_t>::max() / n ? std::numeric_limits<uint64_t>::max()
-                                                               : space * n;
-    }
-  return space;
 }
