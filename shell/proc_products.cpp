@@ -63,6 +63,15 @@ std::string blocked_record(const event_list& blocked) {
   return "Blocked_events = " + list_part("", blocked) + "  ";
 }
 
+// Sync's ending: the blocked list follows the counts, so the record is made
+// here; it is shown only once the result is filed.
+void finish_sync(const name_slot& result, const tds& product, const std::string& head,
+                 const event_list& blocked) {
+  if (!write_processed(result, product)) return;
+  const std::string record = head + counts_text(product.states) + "  " + blocked_record(blocked);
+  finish_record(record, record_indent(result), true, [&] { show_blocked_events(result, blocked); });
+}
+
 }  // namespace
 
 void run_sync(const binary_request& request) {
@@ -74,14 +83,7 @@ void run_sync(const binary_request& request) {
   event_list blocked;
   if (!result_fits(request.result, product.states)) return;
   blocked = blocked_events(first.states, second.states, product.states);
-  // The blocked list follows the counts, so the record is made here; it is
-  // shown only once the result is filed.
-  if (write_processed(request.result, product)) {
-    std::string record = product_record(request, "Sync") + counts_text(product.states) + "  " +
-                         blocked_record(blocked);
-    finish_record(record, record_indent(request.result), true,
-                  [&] { show_blocked_events(request.result, blocked); });
-  }
+  finish_sync(request.result, product, product_record(request, "Sync"), blocked);
 }
 
 void run_meet(const binary_request& request) {
@@ -154,12 +156,7 @@ void run_sync_all(const product_request& request) {
   if (!result_fits(request.result, product.states)) return;
   event_list blocked = labels;
   event_remove(blocked, used_events(product.states));
-  if (write_processed(request.result, product)) {
-    std::string record = folded_record(request, "Sync") + counts_text(product.states) + "  " +
-                         blocked_record(blocked);
-    finish_record(record, record_indent(request.result), true,
-                  [&] { show_blocked_events(request.result, blocked); });
-  }
+  finish_sync(request.result, product, folded_record(request, "Sync"), blocked);
 }
 
 void run_meet_all(const product_request& request) {
