@@ -76,3 +76,16 @@ inline session run_cli(const std::string& dir, const std::string& args, const st
   const int raw = std::system(command.c_str());
   return session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(dir + "/out"), read_text(dir + "/err")};
 }
+
+// The introduction's timed session up to its timed plant: from the splash
+// into the ATG menu, the activity graphs filed, their Comp, its timed graph
+// under the same name with every timer of an idle state marked, then the TTG
+// menu and the buffer filed.
+inline const std::string timed_plant_keys =
+    " a"
+    "fd2\r\r"                      // file the activity graphs
+    "4tmach1\rtmach2\rtplant\r\r"  // Comp
+    "3tplant\r\rn\r\r"             // Timed graph, same name, every timer marked
+    "t"
+    "fd2\r\r";                     // file the buffer
+

@@ -17,12 +17,7 @@ TEST(TimedSessionTest, TimedSmallFactoryFromTheSamples) {
   temp_dir dir;
   const std::string user = user_with_samples(dir, {"TMACH1.AAS", "TMACH2.AAS", "TBUF1.ATS"});
   const session run = run_session(dir.path,
-                               " a"
-                               "fd2\r\r"                        // file the activity graphs
-                               "4tmach1\rtmach2\rtplant\r\r"    // Comp
-                               "3tplant\r\rn\r\r"               // Timed graph, same name, option off
-                               "t"
-                               "fd2\r\r"                        // file the buffer
+                               timed_plant_keys +
                                "3tplant\rtbuf1\rtspec\r\r"      // Sync with the buffer
                                "5tplant\rtspec\rtsuper\r\r"     // Supcon
                                "7tplant\rtsuper\rtsuper\r\r"    // Condat
